@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/IQKAutoReleasePool.h"
+#include "thread/TLS.h"
+
+namespace qkfoundation {
+namespace base {
+
+// The pool behind IQKAutoReleasePool, installed in the pool field of the
+// thread's TLS record. Allocated with the standard allocator.
+class AutoReleasePool : public IQKAutoReleasePool, public thread::TLS::Base {
+ public:
+  static constexpr int kSlotsPerBlock = 127;
+
+  struct Block {
+    Block *older;  // null for the pool's first block
+    IQKType *slots[kSlotsPerBlock];
+  };
+  static_assert(sizeof(Block) == 1024, "a pool block is 1,024 bytes");
+
+  explicit AutoReleasePool(AutoReleasePool *parent);
+  // Drains the pool and every pool stacked above it, then installs the
+  // parent (or nothing) as the thread's current pool.
+  ~AutoReleasePool() override;
+  void Dispose() override;
+  // Thread exit: drains every pool of the thread, not only the current one.
+  void TlsFinalize() override;
+
+  // The thread's current pool, or null.
+  static AutoReleasePool *Current(thread::TLS *tls);
+  // Puts the object into the pool; releases it at once during a drain.
+  void Add(IQKType *object);
+
+  bool IsActive() const { return active_; }
+  uint32_t ObjectCount() const { return count_; }
+  // Level of this pool on its thread's stack (1 for the bottom pool).
+  int32_t Depth() const;
+  void Traverse(IVisitor &visitor) const;
+
+ private:
+  void DrainFrom(Block *newest, int16_t fill);
+  void Reset();
+  // Deletes every pool stacked above this one on the thread, newest first.
+  void PopAbove(thread::TLS *tls);
+
+  uint32_t count_ = 0;
+  int16_t fill_ = 0;
+  bool active_ = true;
+  Block *block_;
+  AutoReleasePool *parent_;
+  Block first_;
+};
+
+}  // namespace base
+}  // namespace qkfoundation

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/QKRange.h"
+#include "base/QKRef.h"
+#include "util/IQKCloning.h"
+
+namespace qkfoundation {
+namespace base {
+class IQKAllocator;
+}
+
+namespace data {
+
+// An immutable block of bytes. Equality is byte-wise, the hash reads at most
+// the first 16 bytes.
+class IQKData : public util::IQKCloning {
+ public:
+  bool Equals(IQKType *other) override;
+  uint32_t Hash() override;
+  // "<%& %#p> { length = %u, bytes = 0x...}".
+  void Describe(IQKStringAppender &out) override;
+  IQKData *Copy() override = 0;
+  virtual const uint8_t *BytePtr() = 0;
+  virtual uint64_t Length() = 0;
+
+  // Copies all Length() bytes to `destination`.
+  void GetBytes(void *destination);
+  // Copies the bytes of `range`; QKOutOfRange when it does not fit.
+  void GetBytes(void *destination, util::QKRange range);
+
+  // An autoreleased wrapper that takes over `bytes`, which `allocator`
+  // provided and gets back when the wrapper is freed.
+  static IQKData *Wrap(const void *bytes, std::size_t length, base::IQKAllocator *allocator);
+  // The same, owned.
+  static base::QKRef<IQKData> CreateWrapper(const void *bytes, std::size_t length,
+                                            base::IQKAllocator *allocator);
+};
+
+}  // namespace data
+}  // namespace qkfoundation
