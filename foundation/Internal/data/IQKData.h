@@ -31,6 +31,17 @@ class IQKData : public util::IQKCloning {
   // Copies the bytes of `range`; QKOutOfRange when it does not fit.
   void GetBytes(void *destination, util::QKRange range);
 
+  // An autoreleased copy of the bytes of `range`; QKOutOfRange when it does
+  // not fit.
+  IQKData *SubData(util::QKRange range);
+
+  // Copies of `length` bytes: a Data below 0x20000 bytes, else a DataWrapper
+  // over a page-aligned block. A non-zero length needs non-null bytes.
+  static IQKData *Data(const void *bytes, std::size_t length);
+  static base::QKRef<IQKData> Create(const void *bytes, std::size_t length);
+  // Copies of this size or more go to the page-aligned allocator.
+  static constexpr std::size_t kLargeCopy = 0x20000;
+
   // An autoreleased wrapper that takes over `bytes`, which `allocator`
   // provided and gets back when the wrapper is freed.
   static IQKData *Wrap(const void *bytes, std::size_t length, base::IQKAllocator *allocator);

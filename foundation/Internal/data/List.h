@@ -1,0 +1,31 @@
+#pragma once
+
+#include "data/IQKList.h"
+
+namespace qkfoundation {
+namespace data {
+
+// An immutable list: the count and the element pointers inline after the
+// object, in one zero-filled allocation.
+class List : public IQKList {
+ public:
+  // A list of the n items, each retained; the caller has checked them.
+  static List *New(int n, IQKType *const *items);
+  ~List() override;
+
+  // Immutable: retains and returns itself.
+  IQKList *Copy() override;
+  int Count() override;
+  IQKType *Get(int index) override;
+  void Get(IQKType **out, util::QKRange range) override;
+  using IQKList::Get;
+
+ private:
+  explicit List(int count) : count_(count) {}
+  IQKType **Elements();
+
+  int count_;
+};
+
+}  // namespace data
+}  // namespace qkfoundation
