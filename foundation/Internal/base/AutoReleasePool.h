@@ -28,19 +28,26 @@ class AutoReleasePool : public IQKAutoReleasePool, public thread::TLS::Base {
   // Thread exit: drains every pool of the thread, not only the current one.
   void TlsFinalize() override;
 
+  // IQKType::AutoRelease of a counted object: into the calling thread's
+  // current pool; any failure ends the process.
+  static void AutoRelease(IQKType *object) noexcept;
   // The thread's current pool, or null.
   static AutoReleasePool *Current(thread::TLS *tls);
   // Puts the object into the pool; releases it at once during a drain.
   void Add(IQKType *object);
 
   bool IsActive() const { return active_; }
+  // Create on the idle bottom pool.
+  void Reactivate() { active_ = true; }
   uint32_t ObjectCount() const { return count_; }
   // Level of this pool on its thread's stack (1 for the bottom pool).
   int32_t Depth() const;
   void Traverse(IVisitor &visitor) const;
 
  private:
-  void DrainFrom(Block *newest, int16_t fill);
+  // Stops taking objects (later ones are released at once), drains the
+  // pools above this one and then this one.
+  void Drain(thread::TLS *tls);
   void Reset();
   // Deletes every pool stacked above this one on the thread, newest first.
   void PopAbove(thread::TLS *tls);

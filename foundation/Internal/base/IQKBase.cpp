@@ -1,0 +1,7 @@
+#include "base/IQKBase.h"
+
+namespace qkfoundation {
+
+IQKBase::~IQKBase() = default;
+
+}  // namespace qkfoundation
