@@ -1,0 +1,385 @@
+#include "io/Serializer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/IQKAllocator.h"
+#include "base/QKAssert.h"
+#include "base/QKExceptions.h"
+#include "base/QKMalloc.h"
+#include "data/IQKBool.h"
+#include "data/IQKData.h"
+#include "data/IQKDate.h"
+#include "data/IQKEncoding.h"
+#include "data/IQKMutableList.h"
+#include "data/IQKMutableMap.h"
+#include "data/IQKNull.h"
+#include "data/IQKNumber.h"
+#include "data/IQKString.h"
+#include "impl/QKDataBuilder.h"
+
+namespace qkfoundation {
+namespace io {
+
+using base::QKAdopt;
+using base::QKAssert;
+using base::QKRef;
+using data::IQKBool;
+using data::IQKData;
+using data::IQKDate;
+using data::IQKList;
+using data::IQKMap;
+using data::IQKMutableList;
+using data::IQKMutableMap;
+using data::IQKNull;
+using data::IQKNumber;
+using data::IQKString;
+
+namespace {
+
+enum TypeId : uint32_t {
+  kNull = 0,
+  kInt = 1,
+  kBool = 2,
+  kDouble = 3,
+  kString = 4,
+  kData = 5,
+  kList = 6,
+  kMap = 7,
+  kLong = 8,
+  kDate = 9,
+};
+
+// The reading function as the format's error messages name it.
+const char kReaderSignature[] =
+    "qkfoundation::IQKType *qkfoundation::io::Serializer::InternalDeserialize()";
+
+// Strings up to this many UTF-8 bytes are converted and read on the stack.
+constexpr std::size_t kStackBytes = 512;
+
+void Put32(uint8_t *p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+uint32_t Get32(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+}
+
+std::size_t Padded(std::size_t length) {
+  return (length + 3) & ~static_cast<std::size_t>(3);
+}
+
+// A QKMalloc block that is freed unless handed on.
+class HeapBlock {
+ public:
+  HeapBlock() = default;
+  HeapBlock(HeapBlock &&other) noexcept : block_(other.Release()) {}
+  ~HeapBlock() { base::QKMalloc::Free(block_); }
+  HeapBlock(const HeapBlock &) = delete;
+  HeapBlock &operator=(const HeapBlock &) = delete;
+
+  uint8_t *Get() const { return block_; }
+  void Resize(std::size_t size) {
+    block_ = static_cast<uint8_t *>(base::QKMalloc::Realloc(block_, size));
+  }
+  uint8_t *Release() {
+    uint8_t *block = block_;
+    block_ = nullptr;
+    return block;
+  }
+
+ private:
+  uint8_t *block_ = nullptr;
+};
+
+// Reads `padded` bytes into a heap block that grows only as bytes actually
+// arrive, so a peer that announces a huge length and sends little costs
+// little.
+HeapBlock ReadGrowing(IQKChannel *in, std::size_t padded) {
+  HeapBlock block;
+  std::size_t capacity = std::min(padded, Serializer::kFirstChunk);
+  std::size_t filled = 0;
+  for (;;) {
+    block.Resize(capacity);
+    in->ReadFully(block.Get() + filled, capacity - filled);
+    filled = capacity;
+    if (filled == padded) return block;
+    capacity = std::min(padded, capacity * 2);
+  }
+}
+
+// A payload length from the stream or from a value: its padded form must
+// stay below 2^31, as every reader of the format counts it in 32 bits.
+void CheckPayloadLength(uint64_t length) {
+  if (length > Serializer::kMaxPayload) base::QKOutOfMemory::Throw();
+}
+
+}  // namespace
+
+Serializer::Serializer(IQKChannel *in, IQKChannel *out)
+    : in_(in), out_(out), encoding_(data::IQKEncoding::UTF8()) {
+  IQKType::Retain(encoding_);
+}
+
+Serializer::~Serializer() {
+  IQKType::Release(encoding_);
+}
+
+IQKSerializer *IQKSerializer::XW4Serializer(IQKChannel *in, IQKChannel *out) {
+  QKAssert::CheckNotNull(in);
+  QKAssert::CheckNotNull(out);
+  return IQKType::AutoRelease(new Serializer(in, out));
+}
+
+IQKSerializer *IQKSerializer::XW3Serializer(IQKChannel *in, IQKChannel *out) {
+  return XW4Serializer(in, out);
+}
+
+void Serializer::Flush() {
+  out_->Flush();
+}
+
+int Serializer::GetChannelId(ChannelType which) {
+  switch (which) {
+    case kInputChannel:
+      return in_->GetChannelId();
+    case kOutputChannel:
+      return out_->GetChannelId();
+  }
+  return 0;
+}
+
+// ---- writing ----
+
+IQKSerializer *Serializer::Serialize(IQKType *value) {
+  QKAssert::CheckNotNull(value);
+  // The first matching kind wins: an object may implement several.
+  if (auto *string = dynamic_cast<IQKString *>(value)) {
+    WriteString(string);
+  } else if (auto *bytes = dynamic_cast<IQKData *>(value)) {
+    WriteData(bytes);
+  } else if (auto *number = dynamic_cast<IQKNumber *>(value)) {
+    if (number->IsFloat()) {
+      WriteDouble(number->DoubleValue());
+    } else if (number->Is64Bit()) {
+      WriteLong(kLong, number->LongValue());
+    } else {
+      WriteHeader(kInt, static_cast<uint32_t>(number->IntValue()));
+    }
+  } else if (auto *boolean = dynamic_cast<IQKBool *>(value)) {
+    WriteHeader(kBool, boolean->BoolValue() ? 1 : 0);
+  } else if (auto *date = dynamic_cast<IQKDate *>(value)) {
+    WriteLong(kDate, date->GetMillis());
+  } else if (auto *list = dynamic_cast<IQKList *>(value)) {
+    const int count = list->Count();
+    WriteHeader(kList, static_cast<uint32_t>(count));
+    for (int i = 0; i < count; ++i) Serialize(list->Get(i));
+  } else if (auto *map = dynamic_cast<IQKMap *>(value)) {
+    WriteHeader(kMap, static_cast<uint32_t>(map->Count()));
+    IQKMap::Iterator *entries = map->EntryIterator();
+    while (entries->HasNext()) {
+      IQKMap::KeyValue entry = entries->Next();
+      Serialize(entry.key);
+      // A mutable map may hold a null value; on the wire that is the null value.
+      Serialize(entry.value ? entry.value : IQKNull::Null());
+    }
+  } else if (dynamic_cast<IQKNull *>(value)) {
+    uint8_t word[4];
+    Put32(word, kNull);
+    out_->WriteFully(word, sizeof word);
+  } else {
+    base::QKIllegalArgument::Throw("QKSerialize unknown Type: %@", value);
+  }
+  return this;
+}
+
+void Serializer::WriteHeader(uint32_t type, uint32_t word) {
+  uint8_t header[8];
+  Put32(header, type);
+  Put32(header + 4, word);
+  out_->WriteFully(header, sizeof header);
+}
+
+void Serializer::WriteLong(uint32_t type, int64_t value) {
+  const uint64_t bits = static_cast<uint64_t>(value);
+  uint8_t bytes[12];
+  Put32(bytes, type);
+  Put32(bytes + 4, static_cast<uint32_t>(bits >> 32));
+  Put32(bytes + 8, static_cast<uint32_t>(bits));
+  out_->WriteFully(bytes, sizeof bytes);
+}
+
+void Serializer::WriteDouble(double value) {
+  // Zero of either sign is eight zero bytes; everything else, subnormals,
+  // infinities and NaN included, is its IEEE bit pattern.
+  uint64_t bits = 0;
+  if (value != 0.0) std::memcpy(&bits, &value, sizeof bits);
+  WriteLong(kDouble, static_cast<int64_t>(bits));
+}
+
+void Serializer::WriteString(IQKString *string) {
+  const util::QKRange all{0, static_cast<uint64_t>(string->Length())};
+  char stackBytes[kStackBytes];
+  std::size_t length = 0;
+  const std::size_t consumed =
+      string->GetBytes(all, encoding_, '?', stackBytes, sizeof stackBytes, length);
+  char *bytes = stackBytes;
+  // Only a text of more than kStackBytes bytes needs the heap.
+  HeapBlock heap;
+  if (consumed < all.length) {
+    std::size_t needed = 0;
+    string->GetBytes(all, encoding_, '?', nullptr, 0, needed);
+    CheckPayloadLength(needed);
+    const std::size_t capacity = (Padded(needed) + kStackBytes - 1) / kStackBytes * kStackBytes;
+    heap.Resize(capacity);
+    bytes = reinterpret_cast<char *>(heap.Get());
+    string->GetBytes(all, encoding_, '?', bytes, capacity, length);
+  }
+  // The padding is always zero, never what the buffer held before.
+  const std::size_t padded = Padded(length);
+  std::memset(bytes + length, 0, padded - length);
+  WriteHeader(kString, static_cast<uint32_t>(length));
+  out_->WriteFully(bytes, padded);
+}
+
+void Serializer::WriteData(IQKData *bytes) {
+  const uint64_t length = bytes->Length();
+  CheckPayloadLength(length);
+  WriteHeader(kData, static_cast<uint32_t>(length));
+  if (length) out_->WriteFully(bytes->BytePtr(), length);
+  // The padding comes from here, not from beyond the data's last byte.
+  static const uint8_t kZeros[3] = {0, 0, 0};
+  const std::size_t padding = Padded(length) - length;
+  if (padding) out_->WriteFully(kZeros, padding);
+}
+
+// ---- reading ----
+
+IQKType *Serializer::Deserialize() {
+  return InternalDeserialize(0).AutoRelease();
+}
+
+uint32_t Serializer::ReadWord() {
+  uint8_t word[4];
+  in_->ReadFully(word, sizeof word);
+  return Get32(word);
+}
+
+int64_t Serializer::ReadLong() {
+  uint8_t bytes[8];
+  in_->ReadFully(bytes, sizeof bytes);
+  const uint64_t bits = static_cast<uint64_t>(Get32(bytes)) << 32 | Get32(bytes + 4);
+  return static_cast<int64_t>(bits);
+}
+
+QKRef<IQKType> Serializer::InternalDeserialize(int depth) {
+  const uint32_t type = ReadWord();
+  switch (type) {
+    case kNull:
+      return QKRef<IQKType>(IQKNull::Null());
+    case kInt:
+      return IQKNumber::CreateInt(static_cast<int32_t>(ReadWord()));
+    case kBool:
+      return QKRef<IQKType>(IQKBool::Bool(ReadWord() != 0));
+    case kDouble:
+      return ReadDouble();
+    case kString:
+      return ReadString();
+    case kData:
+      return ReadData();
+    case kList:
+      return ReadList(depth);
+    case kMap:
+      return ReadMap(depth);
+    case kLong:
+      return IQKNumber::CreateLong(ReadLong());
+    case kDate:
+      return IQKDate::Create(static_cast<double>(ReadLong()) / 1000.0);
+  }
+  base::IQKException::Throw("%s: Unknown type id: %d", kReaderSignature, static_cast<int>(type));
+}
+
+QKRef<IQKType> Serializer::ReadDouble() {
+  const uint64_t bits = static_cast<uint64_t>(ReadLong());
+  if (bits == 0) return QKRef<IQKType>(IQKNumber::Zero());
+  // Read the standard way for every exponent field, so subnormals,
+  // infinities and NaN come back as they were written.
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return IQKNumber::CreateDouble(value);
+}
+
+QKRef<IQKType> Serializer::ReadString() {
+  const int32_t length = static_cast<int32_t>(ReadWord());
+  if (length < 0) QKAssert::BailBlock(length, nullptr);  // "length < 0"
+  CheckPayloadLength(static_cast<uint32_t>(length));
+  const std::size_t padded = Padded(static_cast<std::size_t>(length));
+  // The padding is read with the text and ignored, whatever it holds.
+  if (padded <= kStackBytes) {
+    char bytes[kStackBytes];
+    in_->ReadFully(bytes, padded);
+    return IQKString::Create(bytes, static_cast<std::size_t>(length), encoding_);
+  }
+  HeapBlock bytes = ReadGrowing(in_, padded);
+  return IQKString::Create(reinterpret_cast<char *>(bytes.Get()), static_cast<std::size_t>(length),
+                           encoding_);
+}
+
+QKRef<IQKType> Serializer::ReadData() {
+  const uint32_t length = ReadWord();
+  CheckPayloadLength(length);
+  const std::size_t padded = Padded(length);
+  if (padded <= kFirstChunk) {
+    impl::QKDataBuilder builder(static_cast<unsigned int>(padded));
+    in_->ReadFully(builder.Bytes(), padded);
+    return builder.CreateData(length);
+  }
+  // A large block stays where it was read: the wrapper gives it back to the
+  // Malloc allocator, whose heap QKMalloc shares.
+  HeapBlock bytes = ReadGrowing(in_, padded);
+  QKRef<IQKData> wrapper =
+      IQKData::CreateWrapper(bytes.Get(), length, base::IQKAllocator::Malloc());
+  bytes.Release();
+  return wrapper;
+}
+
+int32_t Serializer::ReadCount(int depth) {
+  const int32_t count = static_cast<int32_t>(ReadWord());
+  QKAssert::CheckSize(count);
+  // Reading recurses once per level: a stream of headers must not exhaust
+  // the reading thread's stack.
+  if (depth >= kMaxDepth) {
+    base::IQKException::Throw("%s: Nesting deeper than %d", kReaderSignature, kMaxDepth);
+  }
+  return count;
+}
+
+QKRef<IQKType> Serializer::ReadList(int depth) {
+  const int32_t count = ReadCount(depth);
+  // The count is the peer's word: reserve no more than kMaxPresize slots.
+  QKRef<IQKMutableList> list = IQKMutableList::Create(std::min(count, kMaxPresize));
+  for (int32_t i = 0; i < count; ++i) {
+    QKRef<IQKType> element = InternalDeserialize(depth + 1);
+    list->Add(element);
+  }
+  return list;
+}
+
+QKRef<IQKType> Serializer::ReadMap(int depth) {
+  const int32_t count = ReadCount(depth);
+  QKRef<IQKMutableMap> map = IQKMutableMap::Create(std::min(count, kMaxPresize));
+  for (int32_t i = 0; i < count; ++i) {
+    QKRef<IQKType> key = InternalDeserialize(depth + 1);
+    QKRef<IQKType> value = InternalDeserialize(depth + 1);
+    // Add keeps an existing entry: of a repeated key the first value stays.
+    map->Add(key, value);
+  }
+  return map;
+}
+
+}  // namespace io
+}  // namespace qkfoundation

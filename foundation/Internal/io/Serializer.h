@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/QKRef.h"
+#include "io/IQKChannel.h"
+#include "io/IQKSerializer.h"
+
+namespace qkfoundation {
+namespace data {
+class IQKData;
+class IQKEncoding;
+class IQKString;
+}  // namespace data
+
+namespace io {
+
+// The one serializer: no buffer and no state between values, the channels do
+// the buffering. Strings travel as UTF-8 in both directions.
+//
+// Lengths and counts come from the peer, so reading never trusts them ahead
+// of the bytes: payloads are read into blocks that grow only as bytes arrive,
+// presized containers are capped, and nesting is limited.
+class Serializer : public IQKSerializer {
+ public:
+  // Lists and maps nested deeper than this are refused while reading.
+  static constexpr int kMaxDepth = 256;
+  // The most slots reserved for a list or map before its elements arrive.
+  static constexpr int32_t kMaxPresize = 1024;
+  // The largest string or data payload: its length padded to 4 stays below 2^31.
+  static constexpr uint32_t kMaxPayload = 0x7FFFFFFC;
+  // Payloads up to this size are read in one block; larger ones in blocks that
+  // start here and double as bytes arrive.
+  static constexpr std::size_t kFirstChunk = 64 * 1024;
+
+  Serializer(IQKChannel *in, IQKChannel *out);
+  ~Serializer() override;
+
+  IQKSerializer *Serialize(IQKType *value) override;
+  IQKType *Deserialize() override;
+  void Flush() override;
+  int GetChannelId(ChannelType which) override;
+
+ private:
+  void WriteHeader(uint32_t type, uint32_t word);
+  void WriteString(data::IQKString *string);
+  void WriteData(data::IQKData *data);
+  void WriteDouble(double value);
+  void WriteLong(uint32_t type, int64_t value);
+
+  base::QKRef<IQKType> InternalDeserialize(int depth);
+  uint32_t ReadWord();
+  int64_t ReadLong();
+  base::QKRef<IQKType> ReadDouble();
+  base::QKRef<IQKType> ReadString();
+  base::QKRef<IQKType> ReadData();
+  // A list or map count: negative throws "size < 0", too deep a nesting
+  // throws QKException.
+  int32_t ReadCount(int depth);
+  base::QKRef<IQKType> ReadList(int depth);
+  base::QKRef<IQKType> ReadMap(int depth);
+
+  base::QKRef<IQKChannel> in_;
+  base::QKRef<IQKChannel> out_;
+  data::IQKEncoding *encoding_;
+};
+
+}  // namespace io
+}  // namespace qkfoundation
