@@ -1,0 +1,28 @@
+#ifndef KESTRO_MESSAGES_XMLESCAPE_H
+#define KESTRO_MESSAGES_XMLESCAPE_H
+
+#include <cstddef>
+#include <string>
+
+namespace ostrel {
+namespace kestro {
+namespace impl {
+
+// Element texts are written with '&', '<' and '>' replaced by entity
+// references, so that no text (an id, a target specifier, an error text) can
+// change the structure of the document it is written into. Readers expand the
+// references again. A null text is the empty text.
+std::size_t EscapedXmlLength(const char *text);
+std::size_t EscapedXmlLength(const std::string &text);
+void AppendEscapedXml(std::string &out, const char *text);
+void AppendEscapedXml(std::string &out, const std::string &text);
+
+// Appends "<name>", the escaped text and "</name>".
+void AppendXmlElement(std::string &out, const char *name, const char *text);
+void AppendXmlElement(std::string &out, const char *name, const std::string &text);
+
+}  // namespace impl
+}  // namespace kestro
+}  // namespace ostrel
+
+#endif  // KESTRO_MESSAGES_XMLESCAPE_H

@@ -1,0 +1,82 @@
+// Links libkestro.so alone, as a host does: the exported classes work through
+// it and the library-internal ones are not visible.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kestro/EndPoint.h"
+
+namespace {
+
+using ostrel::kestro::api5::EndPoint;
+using ostrel::kestro::api5::INVALID_ENDPOINT;
+
+// The handle of the loaded libkestro.so.
+void *LibraryHandle() {
+  std::string path;
+  dl_iterate_phdr(
+      [](dl_phdr_info *info, size_t, void *found) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("/libkestro.so") == std::string::npos) return 0;
+        *static_cast<std::string *>(found) = name;
+        return 1;
+      },
+      &path);
+  return path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+}
+
+class SharedLibrary : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_handle = LibraryHandle();
+    ASSERT_NE(m_handle, nullptr) << dlerror();
+  }
+  void TearDown() override {
+    if (m_handle) dlclose(m_handle);
+  }
+  bool Visible(const char *symbol) const { return dlsym(m_handle, symbol) != nullptr; }
+
+  void *m_handle = nullptr;
+};
+
+TEST_F(SharedLibrary, ExportsTheHostInterface) {
+  for (const char *symbol : {
+           "_ZN6ostrel6kestro4api516INVALID_ENDPOINTE",   // INVALID_ENDPOINT
+           "_ZN6ostrel6kestro4api58EndPoint6CreateEPKc",  // EndPoint::Create
+           "_ZTVN6ostrel6kestro4api58EndPointE",          // vtable for EndPoint
+           "_ZTIN6ostrel6kestro4api513KestroMessageE",    // typeinfo for KestroMessage
+           "_ZN6ostrel6kestro4api513KestroMessage11TYPE_PREFIXE",
+       }) {
+    EXPECT_TRUE(Visible(symbol)) << symbol;
+  }
+}
+
+TEST_F(SharedLibrary, HidesTheInternals) {
+  for (const char *symbol : {
+           // KestroMessageCommon::GetStringSize(char const*, bool)
+           "_ZN6ostrel6kestro4impl19KestroMessageCommon13GetStringSizeEPKcb",
+           // KestroMessageCommon::ParseXml(...)
+           "_ZN6ostrel6kestro4impl19KestroMessageCommon8ParseXmlERN8rapidxml12xml_"
+           "documentIcEEPKcRSt6vectorIcSaIcEE",
+           // MeasureXmlNesting(char const*, unsigned long)
+           "_ZN6ostrel6kestro4impl17MeasureXmlNestingEPKcm",
+       }) {
+    EXPECT_FALSE(Visible(symbol)) << symbol;
+  }
+}
+
+TEST(SharedLibraryUse, EndPointRoundTrip) {
+  EndPoint endPoint;
+  endPoint.SetId("1");
+  endPoint.SetAppId("com.example.host");
+  endPoint.SetAppVersion("1.0");
+  std::string xml(endPoint.GetXmlSize(), '\0');
+  endPoint.ToXml(&xml[0]);
+  EXPECT_EQ(EndPoint::Create(xml.c_str()), endPoint);
+  EXPECT_EQ(EndPoint::Create("garbage"), INVALID_ENDPOINT);
+}
+
+}  // namespace
