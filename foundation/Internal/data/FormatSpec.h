@@ -52,7 +52,9 @@ class FormatSpec {
   char Take();
   int TakeNumber();
   void AppendBlanks(int count);
-  void AppendRendered(const char *format, ...);
+  // The system formatter's text of the spec with one argument, whole.
+  template <class T>
+  void Render(T value);
 
   char spec_[kMaxSpecLength + 1];
   int specLength_ = 1;
