@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "data/IQKString.h"
@@ -25,7 +26,8 @@ class UTF16Base : public IQKString {
  private:
   friend class UTF16Factory;
   int32_t length_;
-  uint32_t hash_;
+  // 0 until computed; racing threads store the same value.
+  std::atomic<uint32_t> hash_;
 };
 
 // Header and text in one heap block: the units follow the 20-byte header and
