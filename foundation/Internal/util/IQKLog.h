@@ -39,8 +39,8 @@ class IQKLog : public IQKType {
 
   // The immortal standard-error log, level INFO.
   static IQKLog *StdErrLog();
-  // An autoreleased log at level INFO over the file at `path`. Needs file
-  // channels, which are not built yet: throws QKNotYetImplemented.
+  // An autoreleased log at level INFO over the file at `path`, appended to
+  // or truncated; an empty file first gets the UTF-8 byte-order mark.
   static IQKLog *FileLog(data::IQKString *path, bool append);
 };
 

@@ -47,14 +47,7 @@ void StdStreamLog::Log(Level level, const char *format, va_list args) {
 
   // One write per line, so lines of different threads do not mix; a short
   // write goes on with the rest instead of losing it.
-  const char *bytes = line.Bytes();
-  std::size_t left = static_cast<std::size_t>(line.Length());
-  while (left > 0) {
-    const std::size_t written = channel_->Write(bytes, left);
-    if (written == 0 || written > left) break;
-    bytes += written;
-    left -= written;
-  }
+  channel_->WriteFully(line.Bytes(), static_cast<std::size_t>(line.Length()));
 }
 
 }  // namespace util
