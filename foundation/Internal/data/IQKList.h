@@ -59,6 +59,10 @@ class IQKList : public IQKCollection {
   // A literal null after the first argument would otherwise select the
   // va_list form; this is the one-element list it means.
   static base::QKRef<IQKList> CreateWithArgs(IQKType *first, std::nullptr_t);
+
+ protected:
+  // The checks of n items: n < 0, a null array or a null item throw.
+  static void CheckItems(int n, IQKType *const *items);
 };
 
 }  // namespace data

@@ -10,6 +10,9 @@ namespace data {
 // 8 slots up to 2^30 slots; more throws QKOutOfMemory.
 class IQKMutableList : public IQKList {
  public:
+  // The most elements a mutable list can hold.
+  static constexpr int kMaxCount = 1 << 30;
+
   // Appends the n items in order (checks as for IQKList::Create).
   virtual IQKMutableList &Add(int n, IQKType **items) = 0;
   // `index` in [0, Count()]; later elements move up.
@@ -35,7 +38,7 @@ class IQKMutableList : public IQKList {
   // Inserts the collection's elements at index, index + 1, ...
   IQKMutableList &InsertAll(int index, IQKCollection *collection);
   // Pads with the null object or truncates to n elements; n < 0 throws
-  // QKIllegalArgument "size < 0".
+  // QKIllegalArgument "size < 0", n > kMaxCount QKOutOfMemory.
   IQKMutableList &SetSize(int n);
 
   // Empty lists; a negative capacity throws QKIllegalArgument "size < 0".

@@ -21,8 +21,15 @@ class List : public IQKList {
   using IQKList::Get;
 
  private:
+  // The factories of IQKList fill the slots of a new list in place.
+  friend class IQKList;
+
   explicit List(int count) : count_(count) {}
+  // A list of n null slots; the destructor skips null slots.
+  static List *Allocate(int n);
   IQKType **Elements();
+  // Takes the list's own reference to the borrowed pointers in its slots.
+  void RetainElements();
 
   int count_;
 };

@@ -8,9 +8,6 @@ namespace data {
 // A growable list over a heap array of element pointers.
 class MutableList : public IQKMutableList {
  public:
-  // The most slots a list can hold.
-  static constexpr int kMaxCapacity = 1 << 30;
-
   MutableList() = default;
   ~MutableList() override;
 
@@ -31,9 +28,9 @@ class MutableList : public IQKMutableList {
   int Capacity() const { return capacity_; }
 
  private:
-  // Makes room for `needed` elements in total; when that takes a new array,
-  // the elements from `gapAt` on move one slot higher in it.
-  void Grow(long long needed, int gapAt);
+  // Makes room for `needed` elements in total: the smallest power of two of
+  // at least max(needed, 8) slots; more than kMaxCount throws QKOutOfMemory.
+  void Grow(long long needed);
 
   IQKType **items_ = nullptr;
   int count_ = 0;

@@ -29,6 +29,9 @@ class HashMap {
     data::IQKMap::KeyValue Next() override;
 
    private:
+    // Moves to the head of the next non-empty bucket when the chain ended.
+    void NextChain();
+
     HashMap *table_;
     int bucket_;
     Entry *current_;

@@ -1,0 +1,18 @@
+#include "data/Nil.h"
+
+#include "base/QKStaticInstance.h"
+#include "util/IQKStringAppender.h"
+
+namespace qkfoundation {
+namespace data {
+
+IQKNull *IQKNull::Null() {
+  return QKStaticInstance<Nil>();
+}
+
+void Nil::Describe(IQKStringAppender &out) {
+  out.AppendAscii("null");
+}
+
+}  // namespace data
+}  // namespace qkfoundation
