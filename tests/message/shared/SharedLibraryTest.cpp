@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "kestro/EndPoint.h"
+#include "kestro/SuiteMessage.h"
 
 namespace {
 
@@ -49,6 +52,7 @@ TEST_F(SharedLibrary, ExportsTheHostInterface) {
            "_ZTVN6ostrel6kestro4api58EndPointE",          // vtable for EndPoint
            "_ZTIN6ostrel6kestro4api513KestroMessageE",    // typeinfo for KestroMessage
            "_ZN6ostrel6kestro4api513KestroMessage11TYPE_PREFIXE",
+           "_ZTIN6ostrel6kestro4api512SuiteMessageE",  // typeinfo for SuiteMessage
        }) {
     EXPECT_TRUE(Visible(symbol)) << symbol;
   }
@@ -63,6 +67,9 @@ TEST_F(SharedLibrary, HidesTheInternals) {
            "documentIcEEPKcRSt6vectorIcSaIcEE",
            // MeasureXmlNesting(char const*, unsigned long)
            "_ZN6ostrel6kestro4impl17MeasureXmlNestingEPKcm",
+           // EncodeBase64Text(std::string const&)
+           "_ZN6ostrel6kestro4impl16EncodeBase64TextERKNSt7__cxx1112basic_stringIcSt11char_"
+           "traitsIcESaIcEEE",
        }) {
     EXPECT_FALSE(Visible(symbol)) << symbol;
   }
@@ -77,6 +84,17 @@ TEST(SharedLibraryUse, EndPointRoundTrip) {
   endPoint.ToXml(&xml[0]);
   EXPECT_EQ(EndPoint::Create(xml.c_str()), endPoint);
   EXPECT_EQ(EndPoint::Create("garbage"), INVALID_ENDPOINT);
+}
+
+TEST(SharedLibraryUse, DynamicCastAcrossTheLibrary) {
+  using ostrel::kestro::api5::KestroMessage;
+  using ostrel::kestro::api5::SuiteMessage;
+  SuiteMessage message("kestro.SuiteMessage.host");
+  message.SetPayload("payload");
+  std::unique_ptr<KestroMessage> clone(message.Clone());
+  const SuiteMessage *suite = dynamic_cast<const SuiteMessage *>(clone.get());
+  ASSERT_NE(suite, nullptr);
+  EXPECT_EQ(suite->GetPayloadSize(), 8u);
 }
 
 }  // namespace
