@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include "base/QKRef.h"
+
 namespace qkfoundation {
 namespace data {
 class IQKString;
@@ -33,13 +35,16 @@ class PosixError {
   [[noreturn]] static void Throw(data::IQKString *message, int code);
   // The format filled by the foundation formatter, then " <%d: %s>".
   [[noreturn]] static void Throw(int code, char const *format, ...);
-  [[noreturn]] static void ThrowV(int code, char const *format, va_list args);
 
   [[noreturn]] static void Throw(Data const &data, char const *name);
   [[noreturn]] static void Throw(Data const &data, char const *name, int code);
   [[noreturn]] static void Throw(Data const &data, int code, char const *format, ...);
-  [[noreturn]] static void ThrowV(Data const &data, int code, char const *format, va_list args);
   [[noreturn]] static void Throw(Data const &data, data::IQKString *message, int code);
+
+  // The format filled by the foundation formatter, then " <%d: %s>" with
+  // the code and its text: the message of the format forms above, for
+  // wrappers that forward their own arguments.
+  static base::QKRef<data::IQKString> CreateMessage(int code, char const *format, va_list args);
 
   // The system's text for `code` as an interned literal; "N/A" for 0, for
   // codes outside the known range and for codes without a text.

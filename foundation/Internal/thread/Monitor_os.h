@@ -40,7 +40,7 @@ class Monitor_os {
  private:
   uint32_t depth_;
   pthread_mutex_t mutex_;
-  pthread_cond_t condition_;
+  pthread_cond_t condition_ = PTHREAD_COND_INITIALIZER;
 };
 
 }  // namespace thread

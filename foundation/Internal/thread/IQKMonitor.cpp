@@ -1,0 +1,73 @@
+#include "thread/IQKMonitor.h"
+
+#include "__linux__/QKSpinLock.h"
+#include "impl/QKProtector.h"
+
+namespace qkfoundation {
+namespace thread {
+namespace {
+
+// Guards the list and every record's bound address and use count; held only
+// for the walk, a binding or an unbinding, never while a mutex is taken.
+// Constant-initialised, so monitors work during static initialisation.
+impl::QKSpinLock g_poolLock;
+IQKMonitor *g_head = nullptr;
+
+constexpr int kInitialRecords = 5;
+
+}  // namespace
+
+void IQKMonitor::LazyInitialize() {
+  for (int i = 0; i < kInitialRecords; ++i) {
+    IQKMonitor *record = new IQKMonitor;
+    record->next_ = g_head;
+    g_head = record;
+  }
+}
+
+IQKMonitor *IQKMonitor::Find(const void *object) {
+  impl::QKSpinLocker lock(g_poolLock);
+  if (!g_head) LazyInitialize();
+  IQKMonitor *free = nullptr;
+  for (IQKMonitor *record = g_head; record; record = record->next_) {
+    if (record->object_ == object) {
+      ++record->useCount_;
+      return record;
+    }
+    if (!free && !record->object_) free = record;
+  }
+  if (!free) {
+    free = new IQKMonitor;
+    free->next_ = g_head;
+    g_head = free;
+  }
+  free->object_ = object;
+  free->useCount_ = 1;
+  return free;
+}
+
+IQKMonitor *IQKMonitor::Enter(const void *object) {
+  if (!object) return nullptr;
+  return impl::QKProtector::Protect(
+      "static qkfoundation::thread::IQKMonitor *qkfoundation::thread::IQKMonitor::Enter(const "
+      "void *)",
+      [object] {
+        IQKMonitor *record = Find(object);
+        record->os_.Aquire();
+        return record;
+      });
+}
+
+void IQKMonitor::Leave(IQKMonitor *record) noexcept {
+  if (!record) return;
+  {
+    impl::QKSpinLocker lock(g_poolLock);
+    // Unbound only when no scope holds, enters or waits on it any more.
+    if (--record->useCount_ == 0) record->object_ = nullptr;
+  }
+  impl::QKProtector::Protect("qkfoundation::thread::QKSynchronized::~QKSynchronized()",
+                             [record] { record->os_.Release(); });
+}
+
+}  // namespace thread
+}  // namespace qkfoundation

@@ -1,0 +1,83 @@
+#include "thread/Monitor_os.h"
+
+#include <cerrno>
+
+#include "__posix__/PThread.h"
+#include "__posix__/PosixTime.h"
+#include "system/PosixError.h"
+
+namespace qkfoundation {
+namespace thread {
+
+using posix::PThread;
+
+namespace {
+
+// Puts the saved depth back when the wait ends, also by an exception.
+class DepthRestorer {
+ public:
+  explicit DepthRestorer(uint32_t &depth) : depth_(depth), saved_(depth) { depth_ = 0; }
+  ~DepthRestorer() { depth_ = saved_; }
+  DepthRestorer(const DepthRestorer &) = delete;
+  DepthRestorer &operator=(const DepthRestorer &) = delete;
+
+ private:
+  uint32_t &depth_;
+  uint32_t saved_;
+};
+
+}  // namespace
+
+Monitor_os::Monitor_os() : depth_(0) {
+  // Error-checking, not recursive: a condition wait must release the mutex
+  // completely whatever the depth. The depth counter gives the recursion.
+  PThread::mutex_init(&mutex_, PTHREAD_MUTEX_ERRORCHECK);
+}
+
+Monitor_os::~Monitor_os() {
+  pthread_cond_destroy(&condition_);
+  pthread_mutex_destroy(&mutex_);
+}
+
+void Monitor_os::Aquire() {
+  int code = pthread_mutex_lock(&mutex_);
+  // EDEADLK: the calling thread owns the mutex already, which is re-entry.
+  if (code != 0 && code != EDEADLK) system::PosixError::Throw("pthread_mutex_lock", code);
+  ++depth_;
+}
+
+void Monitor_os::Release() {
+  if (depth_ == 0) system::PosixError::Throw("pthread_mutex_unlock", EPERM);
+  if (--depth_ == 0) PThread::mutex_unlock(&mutex_);
+}
+
+void Monitor_os::Wait() {
+  DepthRestorer restorer(depth_);
+  PThread::cond_wait(&condition_, &mutex_);
+}
+
+void Monitor_os::WaitFor(qk_time_interval_t seconds) {
+  if (!(seconds > 0)) return;  // also NaN
+  posix::TimeSpec relative(seconds);
+  DepthRestorer restorer(depth_);
+  PThread::cond_timedwait_relative(&condition_, &mutex_, relative);
+}
+
+void Monitor_os::WaitUntil(qk_absolute_time_t when) {
+  posix::TimeSpec absolute(when);
+  DepthRestorer restorer(depth_);
+  PThread::cond_timedwait(&condition_, &mutex_, absolute);
+}
+
+void Monitor_os::Notify() {
+  int code = pthread_cond_signal(&condition_);
+  if (code != 0) system::PosixError::Throw("pthread_cond_signal", code);
+}
+
+void Monitor_os::NotifyAll() {
+  int code = pthread_cond_broadcast(&condition_);
+  if (code != 0) system::PosixError::Throw("pthread_cond_broadcast", code);
+}
+
+}  // namespace thread
+}  // namespace qkfoundation
