@@ -48,6 +48,8 @@ class MemoryChannel : public qkfoundation::io::IQKChannel {
     input_ = std::move(input);
     position_ = 0;
   }
+  // Reads the same input again from its first byte.
+  void Replay() { position_ = 0; }
   // Reads from the start of what was written so far.
   void Rewind() {
     input_ = output;
