@@ -74,6 +74,12 @@ void KestroMessageCommon::GetEndPoints(EndPoint *dest, const EndPoint *src, unsi
   for (unsigned long i = 0; i < count; ++i) dest[i] = src[i];
 }
 
+void KestroMessageCommon::AppendEndPointXml(std::string &out, const EndPoint &endPoint) {
+  std::vector<char> xml(endPoint.GetXmlSize());
+  endPoint.ToXml(xml.data());
+  out += xml.data();
+}
+
 std::string KestroMessageCommon::GetStlString(const char *s) {
   return s ? std::string(s) : "";
 }

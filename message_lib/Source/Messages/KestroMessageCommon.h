@@ -36,6 +36,8 @@ class KestroMessageCommon {
   // or count 0: null); src may be the field's own array.
   static void SetEndPoints(const api5::EndPoint *src, unsigned long count, api5::EndPoint **field);
   static void GetEndPoints(api5::EndPoint *dest, const api5::EndPoint *src, unsigned long count);
+  // Appends the endpoint's XML form.
+  static void AppendEndPointXml(std::string &out, const api5::EndPoint &endPoint);
 
   static std::string GetStlString(const char *s);
 

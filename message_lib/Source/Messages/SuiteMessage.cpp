@@ -87,15 +87,11 @@ void SuiteMessage::GetData(char *out) const {
   impl::AppendXmlElement(data, "payload", m_payload);
   impl::AppendXmlElement(data, "payloadEncoding",
                          KestroMessageCommon::EncodingFormatText(m_payloadEncoding));
-  std::vector<char> endPoint(m_source.GetXmlSize());
-  m_source.ToXml(endPoint.data());
   data += "<source>";
-  data += endPoint.data();
+  KestroMessageCommon::AppendEndPointXml(data, m_source);
   data += "</source><destinations>";
   for (unsigned long i = 0; i < m_destinationCount; ++i) {
-    endPoint.resize(m_destinations[i].GetXmlSize());
-    m_destinations[i].ToXml(endPoint.data());
-    data += endPoint.data();
+    KestroMessageCommon::AppendEndPointXml(data, m_destinations[i]);
   }
   data += "</destinations></data>";
   KestroMessageCommon::GetString(out, data.c_str(), data.size() + 1);
