@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "SerializerTestSupport.h"
+#include "data/Double.h"
 #include "data/IQKMutableList.h"
 
 namespace kestro_test {
@@ -11,6 +12,7 @@ namespace {
 
 using namespace qkfoundation::data;
 using qkfoundation::IQKType;
+using qkfoundation::base::QKAdopt;
 
 double FromBits(uint64_t bits) {
   double value;
@@ -103,8 +105,11 @@ TEST_F(SerializerTest, GoldenBytesBothWays) {
 }
 
 TEST_F(SerializerTest, ZeroOfEitherSignIsEightZeroBytesAndReadsAsIntegerZero) {
+  // The factories turn a zero double into the integer zero; a double object
+  // can still hold one.
   for (double zero : {0.0, -0.0}) {
-    EXPECT_EQ(ToHex(Write(IQKNumber::Double(zero))), "00000003 00000000 00000000");
+    auto number = QKAdopt(new Double(zero));
+    EXPECT_EQ(ToHex(Write(number)), "00000003 00000000 00000000");
   }
   EXPECT_EQ(Read(FromHex("00000003 00000000 00000000")), IQKNumber::Zero());
   // The negative-zero pattern that another writer might send is zero too.
