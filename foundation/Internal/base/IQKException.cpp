@@ -23,6 +23,7 @@ util::IQKStackTrace *IQKException::Trace() {
 }
 
 void IQKException::Log(util::IQKLog::Level level) {
+  if (level > util::QKLog::Default()->LogLevel()) return;
   QKRef<data::IQKString> text = QKExceptionText::Create(*this);
   util::QKLog::Log(level, text.Get());
 }

@@ -14,8 +14,8 @@ using base::QKRef;
 
 class QKRefTest : public ::testing::Test {
  protected:
+  DestructionLog log_;  // outlives the pool, whose drain logs into it
   ScopedPool pool_;
-  DestructionLog log_;
 };
 
 TEST_F(QKRefTest, AdoptTakesTheCreationReference) {
