@@ -19,6 +19,7 @@ namespace util {
 namespace {
 
 constexpr int kCaptureFrames = 48;
+constexpr int kSpareFrames = 3;
 
 // The first backtrace() loads the unwinder (a dlopen that allocates): do it
 // at start-up, not first inside an out-of-memory or fatal path.
@@ -50,9 +51,19 @@ int QKDebug::CaptureStackTrace(void **frames, int max, int skip) {
   if (!frames || max <= 0) return 0;
   if (skip < 0) skip = 0;
   void *captured[kCaptureFrames];
-  const long wanted = std::min<long>(static_cast<long>(skip) + max + 1, kCaptureFrames);
+  // A sanitizer's backtrace interceptor adds frames above this one: ask for
+  // a few more and find the caller by its return address.
+  const long wanted =
+      std::min<long>(static_cast<long>(skip) + max + 1 + kSpareFrames, kCaptureFrames);
   const int depth = backtrace(captured, static_cast<int>(wanted));
-  const long first = static_cast<long>(skip) + 1;  // this frame and `skip` callers
+  long first = static_cast<long>(skip) + 1;  // this frame and `skip` callers
+  void *const caller = __builtin_return_address(0);
+  for (int i = 0; i < depth && i <= kSpareFrames; ++i) {
+    if (captured[i] == caller) {
+      first = i + static_cast<long>(skip);
+      break;
+    }
+  }
   if (depth <= first) return 0;
   const int count = static_cast<int>(std::min<long>(depth - first, max));
   std::memcpy(frames, captured + first, sizeof(void *) * static_cast<std::size_t>(count));
