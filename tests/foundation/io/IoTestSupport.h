@@ -42,6 +42,13 @@ class TempDir {
   std::string path_;
 };
 
+// `n` bytes of a pattern that does not repeat within a few hundred bytes.
+inline std::string Pattern(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  return bytes;
+}
+
 // Every test runs inside an autorelease pool and a private directory.
 class IoTest : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "IoTestSupport.h"
 #include "base/QKRef.h"
 #include "io/IQKChannel.h"
 #include "system/PosixError.h"
@@ -67,12 +68,5 @@ class ScriptedChannel : public qkfoundation::io::IQKChannel {
   std::string input_;
   std::size_t position_ = 0;
 };
-
-// Bytes 0, 1, 2 ... as a string of `n` characters.
-inline std::string Pattern(std::size_t n) {
-  std::string bytes(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
-  return bytes;
-}
 
 }  // namespace iotest
