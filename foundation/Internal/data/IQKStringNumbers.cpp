@@ -24,10 +24,11 @@ struct NumberText {
 template <class Reader>
 auto Scan(IQKString *string, const char *name, Reader read) {
   NumberText number(string);
-  char *end = nullptr;
+  char *end = number.text;
   errno = 0;
   const auto value = read(number.text, &end);
-  if (end == number.text) {
+  // A reader that refuses its base reports EINVAL and need not set the end.
+  if (end == number.text || errno == EINVAL) {
     if (errno == 0) errno = EINVAL;
     system::PosixError::Throw(name);
   }

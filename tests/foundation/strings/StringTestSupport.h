@@ -1,0 +1,45 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/IQKAutoReleasePool.h"
+#include "data/IQKString.h"
+
+namespace qkfoundation {
+namespace stringtest {
+
+// Each test runs inside its own autorelease pool.
+class PoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { pool_ = base::IQKAutoReleasePool::Create(); }
+  void TearDown() override { pool_->Dispose(); }
+
+ private:
+  base::IQKAutoReleasePool *pool_ = nullptr;
+};
+
+inline const unsigned short *Units(const std::u16string &text) {
+  return reinterpret_cast<const unsigned short *>(text.c_str());
+}
+
+// An autoreleased UTF16String of the text.
+inline data::IQKString *Str(const std::u16string &text) {
+  return data::IQKString::String(Units(text), text.size());
+}
+
+// All units of a string, whatever its kind.
+inline std::u16string UnitsOf(data::IQKString *s) {
+  std::u16string units(static_cast<std::size_t>(s->Length()), u'\0');
+  s->Get(reinterpret_cast<unsigned short *>(&units[0]));
+  return units;
+}
+
+// A 7-bit text as UTF-16.
+inline std::u16string Widen(const std::string &text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+}  // namespace stringtest
+}  // namespace qkfoundation
