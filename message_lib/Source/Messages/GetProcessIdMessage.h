@@ -1,0 +1,24 @@
+#ifndef KESTRO_MESSAGES_GETPROCESSIDMESSAGE_H
+#define KESTRO_MESSAGES_GETPROCESSIDMESSAGE_H
+
+#include "Messages/TargetSpecifierRequest.h"
+
+namespace ostrel {
+namespace kestro {
+namespace impl {
+
+// Asks the broker for the process id of a running application.
+class GetProcessIdMessage : public TargetSpecifierRequest {
+ public:
+  // "kestro.ControlMessage.GetProcessId.Request"
+  static const char *const TYPE;
+
+  GetProcessIdMessage();
+  api5::KestroMessage *Clone() const override;
+};
+
+}  // namespace impl
+}  // namespace kestro
+}  // namespace ostrel
+
+#endif  // KESTRO_MESSAGES_GETPROCESSIDMESSAGE_H

@@ -1,0 +1,24 @@
+#ifndef KESTRO_MESSAGES_ISAPPRUNNINGMESSAGE_H
+#define KESTRO_MESSAGES_ISAPPRUNNINGMESSAGE_H
+
+#include "Messages/TargetSpecifierRequest.h"
+
+namespace ostrel {
+namespace kestro {
+namespace impl {
+
+// Asks the broker for whether an application is running.
+class IsAppRunningMessage : public TargetSpecifierRequest {
+ public:
+  // "kestro.ControlMessage.IsAppRunning.Request"
+  static const char *const TYPE;
+
+  IsAppRunningMessage();
+  api5::KestroMessage *Clone() const override;
+};
+
+}  // namespace impl
+}  // namespace kestro
+}  // namespace ostrel
+
+#endif  // KESTRO_MESSAGES_ISAPPRUNNINGMESSAGE_H

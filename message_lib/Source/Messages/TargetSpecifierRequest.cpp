@@ -1,0 +1,72 @@
+#include "Messages/TargetSpecifierRequest.h"
+
+#include <utility>
+
+#include "Messages/ControlPayload.h"
+#include "Messages/XmlEscape.h"
+
+namespace ostrel {
+namespace kestro {
+namespace impl {
+
+TargetSpecifierRequest::TargetSpecifierRequest(const char *type) : m_sequenceId(0) {
+  SetType(type);
+}
+
+TargetSpecifierRequest::TargetSpecifierRequest(const TargetSpecifierRequest &other) = default;
+
+TargetSpecifierRequest &TargetSpecifierRequest::operator=(const TargetSpecifierRequest &other) {
+  std::string targetSpecifier = other.m_targetSpecifier;
+  m_sequenceId = other.m_sequenceId;
+  m_targetSpecifier.swap(targetSpecifier);
+  return *this;
+}
+
+unsigned long TargetSpecifierRequest::GetSequenceId() const {
+  return m_sequenceId;
+}
+
+void TargetSpecifierRequest::SetSequenceId(unsigned long sequenceId) {
+  m_sequenceId = sequenceId;
+}
+
+std::string TargetSpecifierRequest::GetTargetSpecifier() const {
+  return m_targetSpecifier;
+}
+
+void TargetSpecifierRequest::SetTargetSpecifier(const std::string &targetSpecifier) {
+  m_targetSpecifier = targetSpecifier;
+}
+
+std::string TargetSpecifierRequest::GetDecodedPayload() const {
+  std::string payload;
+  AppendSequenceIdElement(payload, m_sequenceId);
+  AppendXmlElement(payload, "targetSpecifier", m_targetSpecifier);
+  return payload;
+}
+
+void TargetSpecifierRequest::SetDecodedPayloadData(const std::string &payload) {
+  XmlDocument document;
+  ReadSequenceIdAndTarget(ParsePayloadElement(document, payload));
+}
+
+bool TargetSpecifierRequest::ReadSequenceIdAndTarget(const XmlNode *payload) {
+  const XmlNode *sequenceId = FindChild(payload, "sequenceId");
+  const XmlNode *targetSpecifier = FindChild(payload, "targetSpecifier");
+  if (!sequenceId || !targetSpecifier) return false;
+  unsigned long id = m_sequenceId;
+  ReadSequenceIdElement(*sequenceId, id);
+  std::string target = ElementText(targetSpecifier);
+  m_sequenceId = id;
+  m_targetSpecifier.swap(target);
+  return true;
+}
+
+void TargetSpecifierRequest::SwapSequenceIdAndTarget(TargetSpecifierRequest &other) noexcept {
+  std::swap(m_sequenceId, other.m_sequenceId);
+  m_targetSpecifier.swap(other.m_targetSpecifier);
+}
+
+}  // namespace impl
+}  // namespace kestro
+}  // namespace ostrel
