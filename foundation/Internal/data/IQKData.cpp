@@ -47,7 +47,7 @@ void IQKData::Describe(IQKStringAppender &out) {
   IQKType::Describe(out);
   const uint64_t length = Length();
   const uint8_t *b = BytePtr();
-  out.AppendFormat(" { length = %u, bytes = 0x", static_cast<unsigned>(length));
+  out.AppendFormat(" { length = %llu, bytes = 0x", static_cast<unsigned long long>(length));
   if (length >= 24) {
     const uint8_t *last = b + length - 8;
     for (const uint8_t *run : {b, b + 8, last}) {
