@@ -33,7 +33,18 @@ using data::IQKString;
 using posix::Posix;
 using system::PosixError;
 
-data::IQKString *IQKFile::kSeparator = QK_LITERAL("/");
+data::IQKString *IQKFile::kSeparator = nullptr;
+
+namespace {
+
+// Sets kSeparator before the ordinary static initialisers of any file run,
+// so that they may use it; the literal cache works from the first one.
+struct SeparatorInit {
+  SeparatorInit() { IQKFile::kSeparator = QK_LITERAL("/"); }
+};
+__attribute__((init_priority(101))) SeparatorInit gSeparatorInit;
+
+}  // namespace
 
 namespace {
 

@@ -15,7 +15,7 @@ namespace io {
 // system error naming the call.
 class IQKFile {
  public:
-  // The interned "/".
+  // The interned "/", set before the ordinary static initialisers run.
   static data::IQKString *kSeparator;
 
   static void Hardlink(data::IQKString *from, data::IQKString *to);

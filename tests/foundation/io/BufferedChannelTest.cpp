@@ -12,6 +12,7 @@
 #include "io/IQKBufferedReader.h"
 #include "io/IQKBufferedWriter.h"
 #include "io/QKEndOfFile.h"
+#include "io/QKTimeOut.h"
 #include "system/QKSysError.h"
 
 namespace iotest {
@@ -236,6 +237,28 @@ TEST_F(ChannelTest, ReadFullyLoopsAndReportsTheEnd) {
   }
   EXPECT_THROW(inner->ReadFully(nullptr, 1), QKNullPtr);
   EXPECT_EQ(MessageOf<QKIllegalArgument>([&] { inner->ReadFully(bytes, SIZE_MAX); }), "length < 0");
+}
+
+TEST_F(ChannelTest, ReadUpToIsShortOnlyAtTheEnd) {
+  auto inner = ScriptedChannel::Create("0123456789");
+  inner->readChunks = {4};
+  char bytes[16] = {};
+  EXPECT_EQ(inner->ReadUpTo(bytes, 16), 10u);
+  EXPECT_EQ(std::string(bytes, 10), "0123456789");
+  EXPECT_EQ(inner->readCalls, (Sizes{16, 12, 8, 6}));
+  EXPECT_EQ(inner->ReadUpTo(nullptr, 0), 0u);
+}
+
+TEST_F(ChannelTest, ThrowFormsFormatTheirMessage) {
+  try {
+    QKEndOfFile::Throw("gone after %d bytes", 12);
+  } catch (QKEndOfFile &e) {
+    EXPECT_EQ(Utf8(e.What()), "gone after 12 bytes");
+    EXPECT_EQ(e.GetChannelId(), 0);
+  }
+  EXPECT_EQ(MessageOf<qkfoundation::io::QKTimeOut>(
+                [] { qkfoundation::io::QKTimeOut::Throw("%s timed out", "Pipe operation"); }),
+            "Pipe operation timed out");
 }
 
 TEST_F(ChannelTest, WriteFullyRefusesAChannelThatTakesNothing) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "IoTestSupport.h"
@@ -226,6 +227,26 @@ TEST_F(FileChannelTest, StandardChannelsAreImmortalSingletons) {
   EXPECT_EQ(IQKChannel::StdInput(), streams[0]);
   EXPECT_EQ(IQKChannel::StdOutput(), streams[1]);
   EXPECT_EQ(IQKChannel::StdError(), streams[2]);
+}
+
+// A fresh process, so that the standard input channel is not made yet.
+TEST(StandardChannelDeathTest, FailedExaminationIsTriedAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int saved = ::dup(0);
+        ::close(0);
+        bool threw = false;
+        try {
+          IQKChannel::StdInput();
+        } catch (QKSysError &e) {
+          threw = e.Code() == EBADF;
+        }
+        ::dup2(saved, 0);
+        ::close(saved);
+        std::_Exit(threw && IQKChannel::StdInput()->OSHandle() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
