@@ -42,7 +42,10 @@ void BM_SerializeDispatchParams(benchmark::State &state) {
   for (auto _ : state) {
     channel->output.clear();
     channel->writeSizes.clear();
+    // The map's entry iterator is autoreleased: one pool per value.
+    base::IQKAutoReleasePool *pass = base::IQKAutoReleasePool::Create();
     serializer->Serialize(params);
+    pass->Dispose();
     benchmark::DoNotOptimize(channel->output.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * channel->output.size()));
