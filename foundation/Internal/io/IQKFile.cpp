@@ -24,6 +24,7 @@
 #include "impl/QKDataBuilder.h"
 #include "io/IQKFileChannel.h"
 #include "system/PosixError.h"
+#include "system/QKSysError.h"
 
 namespace qkfoundation {
 namespace io {
@@ -174,9 +175,14 @@ IQKString *IQKFile::ReadJunction(IQKString *path) {
 }
 
 bool IQKFile::IsJunction(IQKString *path) {
-  PathText text(path);
-  struct stat status;
-  return ::lstat(text, &status) == 0 && S_ISLNK(status.st_mode);
+  QKAssert::CheckNotNull(path);
+  try {
+    PathText text(path);
+    struct stat status;
+    return ::lstat(text, &status) == 0 && S_ISLNK(status.st_mode);
+  } catch (system::QKSysError &) {
+    return false;  // a path the system cannot take is no link either
+  }
 }
 
 void IQKFile::RemoveJunction(IQKString *path) {

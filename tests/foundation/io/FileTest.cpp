@@ -162,6 +162,7 @@ TEST_F(FileTest, JunctionResolvesItsTarget) {
   EXPECT_TRUE(IQKFile::IsJunction(Str(link)));
   EXPECT_FALSE(IQKFile::IsJunction(Str(target)));
   EXPECT_FALSE(IQKFile::IsJunction(Str(dir_ / "missing")));
+  EXPECT_FALSE(IQKFile::IsJunction(Str(std::string(2000, 'l'))));
   EXPECT_EQ(Utf8(IQKFile::ReadJunction(Str(link))), real);
   IQKFile::RemoveJunction(Str(link));
   EXPECT_FALSE(IQKFile::Exists(Str(link)));
