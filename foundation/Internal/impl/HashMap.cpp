@@ -101,12 +101,10 @@ HashMap::Entry *HashMap::CreateEntry(uint32_t spread, IQKType *key, IQKType *val
 
 HashMap::Entry *HashMap::DestructEntry(Entry *entry) {
   Entry *next = entry->next;
-  IQKType *value = entry->value;
-  IQKType *key = entry->key;
-  base::QKMalloc::Free(entry);
   --count_;
-  IQKType::Release(value);
-  IQKType::Release(key);
+  IQKType::Release(entry->value);
+  IQKType::Release(entry->key);
+  base::QKMalloc::Free(entry);
   return next;
 }
 
