@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+#include "SystemTestSupport.h"
+#include "system/QKSysError.h"
+#include "thread/IQKMonitor.h"
+#include "thread/QKMutex.h"
+#include "thread/QKSynchronized.h"
+
+namespace qkfoundation {
+namespace systemtest {
+namespace {
+
+using thread::IQKMonitor;
+using thread::QKMutex;
+using thread::QKSynchronized;
+
+using MonitorTest = PoolTest;
+
+// The depth of the calling thread's hold on `object`, read through one more
+// entry (which it then leaves).
+uint32_t HeldDepth(const void *object) {
+  IQKMonitor *record = IQKMonitor::Enter(object);
+  uint32_t depth = record->OS().Depth() - 1;
+  IQKMonitor::Leave(record);
+  return depth;
+}
+
+TEST_F(MonitorTest, NestedScopesDoNotBlockAndHoldUntilTheOutermostEnds) {
+  int object = 0;
+  std::atomic<bool> entered{false};
+  std::thread other;
+  {
+    QKSynchronized outer(&object);
+    {
+      QKSynchronized inner(&object);
+      EXPECT_EQ(HeldDepth(&object), 2u);
+      other = std::thread([&] {
+        QKSynchronized scope(&object);
+        entered = true;
+      });
+    }
+    EXPECT_EQ(HeldDepth(&object), 1u);
+    EXPECT_FALSE(entered.load());
+  }
+  other.join();
+  EXPECT_TRUE(entered.load());
+}
+
+// A wait at depth 3 releases the monitor completely, so another thread can
+// enter, and puts the depth back afterwards. (With a recursive system mutex
+// the wait would release one level only and the other thread never got in.)
+TEST_F(MonitorTest, WaitForAtDepthThreeLetsAnotherThreadInAndReturnsAtDepthThree) {
+  int object = 0;
+  bool visited = false;
+  QKSynchronized first(&object);
+  QKSynchronized second(&object);
+  QKSynchronized third(&object);
+  std::thread other([&] {
+    QKSynchronized scope(&object);
+    visited = true;
+    scope.Notify();
+  });
+  while (!visited) third.WaitFor(1.0);
+  EXPECT_TRUE(visited);
+  EXPECT_EQ(HeldDepth(&object), 3u);
+  other.join();
+}
+
+TEST_F(MonitorTest, NotifyAllWakesEveryWaiter) {
+  int object = 0;
+  int waiting = 0;
+  bool go = false;
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 4; ++i) {
+    waiters.emplace_back([&] {
+      QKSynchronized scope(&object);
+      ++waiting;
+      scope.NotifyAll();  // one Notify might wake another waiter instead
+      while (!go) scope.Wait();
+    });
+  }
+  {
+    QKSynchronized scope(&object);
+    while (waiting < 4) scope.Wait();
+    go = true;
+    scope.NotifyAll();
+  }
+  for (auto &waiter : waiters) waiter.join();
+}
+
+// Without a notification these return on their own: at once for limits of
+// 0 or less (and NaN) and for deadlines in the past.
+TEST_F(MonitorTest, WaitsWithoutTimeLeftReturnAtOnce) {
+  int object = 0;
+  QKSynchronized scope(&object);
+  scope.WaitFor(0.0);
+  scope.WaitFor(-1.0);
+  scope.WaitFor(-1e300);
+  scope.WaitFor(0.0 / 0.0);
+  scope.WaitFor(0.01);
+  scope.WaitUntil(0.0);
+  scope.WaitUntil(-1e300);
+  EXPECT_EQ(HeldDepth(&object), 1u);
+}
+
+TEST_F(MonitorTest, NullScopeDoesNothing) {
+  QKSynchronized scope(nullptr);
+  scope.Wait();
+  scope.WaitFor(100.0);
+  scope.WaitUntil(1e300);
+  scope.Notify();
+  scope.NotifyAll();
+  EXPECT_EQ(IQKMonitor::Enter(nullptr), nullptr);
+  IQKMonitor::Leave(nullptr);
+}
+
+// Distinct addresses held at once get distinct records; a record is bound
+// to one address while anyone holds it.
+TEST_F(MonitorTest, AddressesHeldTogetherHaveTheirOwnRecords) {
+  int objects[7];
+  std::vector<IQKMonitor *> records;
+  for (int i = 0; i < 6; ++i) records.push_back(IQKMonitor::Enter(&objects[i]));
+  for (int i = 0; i < 6; ++i) {
+    for (int j = i + 1; j < 6; ++j) EXPECT_NE(records[i], records[j]);
+  }
+  IQKMonitor *again = IQKMonitor::Enter(&objects[2]);
+  EXPECT_EQ(again, records[2]);
+  IQKMonitor::Leave(again);
+  for (IQKMonitor *record : records) IQKMonitor::Leave(record);
+  IQKMonitor *seventh = IQKMonitor::Enter(&objects[6]);
+  EXPECT_NE(seventh, nullptr);
+  IQKMonitor::Leave(seventh);
+}
+
+// 8 threads over 16 addresses, more than the pool's first five records, so
+// records are made, bound, unbound and rebound all the time. Every counter
+// is guarded only by its monitor; the totals must be exact (and
+// ThreadSanitizer must see no race).
+TEST_F(MonitorTest, StressOfEightThreadsOverSixteenAddresses) {
+  constexpr int kThreads = 8;
+  constexpr int kAddresses = 16;
+  constexpr int kRounds = 4000;
+  struct alignas(64) Counter {
+    long value = 0;
+  };
+  Counter counters[kAddresses];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        Counter &counter = counters[(round * 7 + t) % kAddresses];
+        QKSynchronized scope(&counter);
+        if (round % 3 == 0) {
+          QKSynchronized nested(&counter);
+          ++counter.value;
+        } else {
+          ++counter.value;
+        }
+        if (round % 101 == 0) scope.WaitFor(0.0001);
+      }
+    });
+  }
+  for (auto &thread : threads) thread.join();
+  long total = 0;
+  for (const Counter &counter : counters) total += counter.value;
+  EXPECT_EQ(total, static_cast<long>(kThreads) * kRounds);
+  for (int a = 0; a < kAddresses; ++a) {
+    EXPECT_EQ(counters[a].value, kThreads * kRounds / kAddresses) << a;
+  }
+}
+
+TEST_F(MonitorTest, QKMutexRecursiveReentry) {
+  QKMutex mutex(QKMutex::kRecursive);
+  mutex.Lock();
+  mutex.Lock();
+  EXPECT_EQ(mutex.Depth(), 2);
+  bool taken = true;
+  std::thread other([&] {
+    taken = pthread_mutex_trylock(mutex.Handle()) == 0;
+    if (taken) pthread_mutex_unlock(mutex.Handle());
+  });
+  other.join();
+  EXPECT_FALSE(taken);
+  mutex.Unlock();
+  mutex.Unlock();
+  EXPECT_EQ(mutex.Depth(), 0);
+  std::thread again([&] {
+    mutex.Lock();
+    mutex.Unlock();
+  });
+  again.join();
+}
+
+TEST_F(MonitorTest, QKMutexOfOtherTypesAndFailures) {
+  QKMutex checking(QKMutex::kErrorCheck);
+  checking.Lock();
+  try {
+    checking.Lock();
+    FAIL() << "no exception";
+  } catch (system::QKSysError &e) {
+    EXPECT_EQ(e.Code(), EDEADLK);
+  }
+  EXPECT_EQ(checking.Depth(), 1);
+  checking.Unlock();
+  EXPECT_THROW(checking.Unlock(), system::QKSysError);
+  EXPECT_THROW(QKMutex bad(-1), system::QKSysError);
+}
+
+}  // namespace
+}  // namespace systemtest
+}  // namespace qkfoundation
