@@ -38,6 +38,7 @@ class Trailing : public IQKType {
 };
 
 TEST(ObjectModel, NullFormsDoNothing) {
+  ScopedPool pool;
   Plain *none = nullptr;
   EXPECT_EQ(IQKType::Retain(none), nullptr);
   EXPECT_EQ(IQKType::AutoRelease(none), nullptr);
@@ -133,6 +134,7 @@ TEST(Allocators, HugeRequestsThrowOutOfMemory) {
 }
 
 TEST(Allocators, VMAllocIsPageAlignedAndCannotResize) {
+  ScopedPool pool;
   IQKAllocator *vm = IQKAllocator::VM_Allocator();
   EXPECT_NE(dynamic_cast<base::VMAlloc *>(vm), nullptr);
   void *block = vm->Allocate(0x20000);
