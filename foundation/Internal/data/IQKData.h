@@ -20,9 +20,10 @@ class IQKData : public util::IQKCloning {
  public:
   bool Equals(IQKType *other) override;
   uint32_t Hash() override;
-  // "<%& %#p> { length = %u, bytes = 0x...}".
+  // "<%& %#p> { length = %llu, bytes = 0x...}".
   void Describe(IQKStringAppender &out) override;
-  IQKData *Copy() override = 0;
+  // A new owned copy of the bytes (Create).
+  IQKData *Copy() override;
   virtual const uint8_t *BytePtr() = 0;
   virtual uint64_t Length() = 0;
 
