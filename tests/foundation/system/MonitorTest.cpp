@@ -58,17 +58,22 @@ TEST_F(MonitorTest, NestedScopesDoNotBlockAndHoldUntilTheOutermostEnds) {
 TEST_F(MonitorTest, WaitForAtDepthThreeLetsAnotherThreadInAndReturnsAtDepthThree) {
   int object = 0;
   bool visited = false;
-  QKSynchronized first(&object);
-  QKSynchronized second(&object);
-  QKSynchronized third(&object);
-  std::thread other([&] {
-    QKSynchronized scope(&object);
-    visited = true;
-    scope.Notify();
-  });
-  while (!visited) third.WaitFor(1.0);
-  EXPECT_TRUE(visited);
-  EXPECT_EQ(HeldDepth(&object), 3u);
+  std::thread other;
+  {
+    QKSynchronized first(&object);
+    QKSynchronized second(&object);
+    QKSynchronized third(&object);
+    other = std::thread([&] {
+      QKSynchronized scope(&object);
+      visited = true;
+      scope.Notify();
+    });
+    // Bounded, so that a monitor that stays locked fails here instead of
+    // hanging: the scopes end and let the other thread finish.
+    for (int i = 0; i < 30 && !visited; ++i) third.WaitFor(1.0);
+    EXPECT_TRUE(visited);
+    EXPECT_EQ(HeldDepth(&object), 3u);
+  }
   other.join();
 }
 
@@ -208,7 +213,9 @@ TEST_F(MonitorTest, QKMutexOfOtherTypesAndFailures) {
   }
   EXPECT_EQ(checking.Depth(), 1);
   checking.Unlock();
-  EXPECT_THROW(checking.Unlock(), system::QKSysError);
+  if (!kThreadSanitizer) {
+    EXPECT_THROW(checking.Unlock(), system::QKSysError);
+  }
   EXPECT_THROW(QKMutex bad(-1), system::QKSysError);
 }
 

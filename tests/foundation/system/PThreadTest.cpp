@@ -58,7 +58,9 @@ TEST_F(PThreadTest, MutexTypesByName) {
                                 ": Resource deadlock avoided>");
   }
   PThread::mutex_unlock(&checking);
-  EXPECT_THROW(PThread::mutex_unlock(&checking), QKSysError);
+  if (!kThreadSanitizer) {
+    EXPECT_THROW(PThread::mutex_unlock(&checking), QKSysError);
+  }
   pthread_mutex_destroy(&checking);
 
   pthread_mutex_t bad;

@@ -5,33 +5,28 @@
 #include <unistd.h>
 
 #include <cstdio>
-
 #include <cstdlib>
 #include <string>
 
-#include "base/IQKAutoReleasePool.h"
+#include "PoolTest.h"
 #include "base/IQKException.h"
 #include "data/IQKString.h"
 
 namespace qkfoundation {
 namespace systemtest {
 
-// Each test runs inside its own autorelease pool.
-class PoolTest : public ::testing::Test {
- protected:
-  void SetUp() override { pool_ = base::IQKAutoReleasePool::Create(); }
-  void TearDown() override { pool_->Dispose(); }
+using testsupport::PoolTest;
 
- private:
-  base::IQKAutoReleasePool *pool_ = nullptr;
-};
+// ThreadSanitizer reports a mutex misused on purpose (unlocking one that is
+// not held) as an error of its own; such checks run in the other builds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
 
 inline std::string MessageOf(base::IQKException &e) {
   return e.What()->UTF8String();
-}
-
-inline bool EndsWith(const std::string &text, const std::string &end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // A private directory for the test, removed with everything in it.
