@@ -1,7 +1,10 @@
 #include "thread/IQKMonitor.h"
 
+#include <cerrno>
+
 #include "__linux__/QKSpinLock.h"
 #include "impl/QKProtector.h"
+#include "system/PosixError.h"
 
 namespace qkfoundation {
 namespace thread {
@@ -60,13 +63,18 @@ IQKMonitor *IQKMonitor::Enter(const void *object) {
 
 void IQKMonitor::Leave(IQKMonitor *record) noexcept {
   if (!record) return;
+  bool held = false;
   {
     impl::QKSpinLocker lock(g_poolLock);
+    held = record->useCount_ > 0;
     // Unbound only when no scope holds, enters or waits on it any more.
-    if (--record->useCount_ == 0) record->object_ = nullptr;
+    if (held && --record->useCount_ == 0) record->object_ = nullptr;
   }
-  impl::QKProtector::Protect("qkfoundation::thread::QKSynchronized::~QKSynchronized()",
-                             [record] { record->os_.Release(); });
+  impl::QKProtector::Protect("qkfoundation::thread::QKSynchronized::~QKSynchronized()", [=] {
+    // Leaving a record nobody entered: the unlock of a mutex not held.
+    if (!held) system::PosixError::Throw("pthread_mutex_unlock", EPERM);
+    record->os_.Release();
+  });
 }
 
 }  // namespace thread

@@ -180,6 +180,20 @@ TEST_F(MonitorTest, StressOfEightThreadsOverSixteenAddresses) {
   }
 }
 
+// Leaving a monitor that is not held ends the process through the fatal
+// path instead of corrupting the record.
+TEST(MonitorDeathTest, LeavingTwiceEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int object = 0;
+  EXPECT_DEATH(
+      {
+        IQKMonitor *record = IQKMonitor::Enter(&object);
+        IQKMonitor::Leave(record);
+        IQKMonitor::Leave(record);
+      },
+      "Fatal error in qkfoundation::thread::QKSynchronized::~QKSynchronized\\(\\)");
+}
+
 TEST_F(MonitorTest, QKMutexRecursiveReentry) {
   QKMutex mutex(QKMutex::kRecursive);
   mutex.Lock();

@@ -1,9 +1,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -282,6 +284,85 @@ TEST_F(PosixTest, MappingsAndAdvice) {
     FAIL() << "no exception";
   } catch (QKSysError &e) {
     EXPECT_EQ(MessageOf(e).rfind("madvise(0x123456789001, 0x", 0), 0u);
+  }
+}
+
+TEST_F(PosixTest, DirectoriesLocksAndFileSystems) {
+  const std::string sub = dir_ / "sub";
+  Posix::Mkdir(sub.c_str(), 0700);
+  int here = Posix::Open(".", O_RDONLY | O_DIRECTORY);
+  Posix::Chdir(sub.c_str());
+  char cwd[PATH_MAX];
+  Posix::Getcwd(cwd, sizeof cwd);
+  char expected[PATH_MAX];
+  ASSERT_NE(realpath(sub.c_str(), expected), nullptr);
+  EXPECT_STREQ(cwd, expected);
+  ASSERT_EQ(fchdir(here), 0);
+  Posix::Close(here);
+  EXPECT_THROW(Posix::Getcwd(cwd, 1), QKSysError);
+  EXPECT_THROW(Posix::Chdir((dir_ / "missing").c_str()), io::QKFileNotFound);
+
+  EXPECT_GT(Posix::Statfs(dir_.Path().c_str()).f_bsize, 0);
+  int fd = Posix::Open((dir_ / "locked").c_str(), O_RDWR | O_CREAT, 0600);
+  EXPECT_EQ(Posix::FLock(fd, LOCK_EX | LOCK_NB), 0);
+  int other = Posix::Open((dir_ / "locked").c_str(), O_RDWR);
+  try {
+    Posix::FLock(other, LOCK_EX | LOCK_NB);
+    ADD_FAILURE() << "no exception";
+  } catch (QKSysError &e) {
+    EXPECT_EQ(e.Code(), EWOULDBLOCK);
+    EXPECT_EQ(MessageOf(e).rfind("flock(" + std::to_string(other) + ", 6) failed <", 0), 0u);
+  }
+  EXPECT_EQ(Posix::FSync(fd), 0);
+  EXPECT_EQ(Posix::Dup2(fd, other), other);
+  Posix::Close(other);
+  Posix::Close(fd);
+
+  EXPECT_THROW(Posix::Rmdir(dir_.Path().c_str()), QKSysError);  // not empty
+  EXPECT_EQ(Posix::Rmdir(sub.c_str()), 0);
+}
+
+TEST_F(PosixTest, FtsChildrenListsADirectory) {
+  Posix::Mkdir((dir_ / "a").c_str(), 0700);
+  TouchFile(dir_ / "b");
+  std::string root = dir_.Path();
+  char *paths[] = {&root[0], nullptr};
+  FTS *fts = Posix::Fts_open(paths, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+  ASSERT_NE(Posix::Fts_read(fts), nullptr);
+  std::set<std::string> names;
+  for (FTSENT *child = Posix::Fts_children(fts, 0); child; child = child->fts_link) {
+    names.insert(child->fts_name);
+  }
+  Posix::Fts_close(fts);
+  EXPECT_EQ(names, (std::set<std::string>{"a", "b"}));
+}
+
+TEST_F(PosixTest, SocketpairForkAndExecve) {
+  int first = -1;
+  int second = -1;
+  Posix::Socketpair(first, second, AF_UNIX, SOCK_STREAM, 0);
+  pid_t child = Posix::Fork();
+  if (child == 0) {
+    const char reply = 'k';
+    _exit(write(second, &reply, 1) == 1 ? 0 : 1);
+  }
+  char received = 0;
+  EXPECT_EQ(Posix::Read(first, &received, 1), 1u);
+  EXPECT_EQ(received, 'k');
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Posix::Close(first);
+  Posix::Close(second);
+
+  // A failed execve returns to its caller as an exception.
+  const std::string missing = dir_ / "missing";
+  char *const argv[] = {nullptr};
+  try {
+    Posix::Execve(missing.c_str(), argv, argv);
+    FAIL() << "no exception";
+  } catch (io::QKFileNotFound &e) {
+    EXPECT_EQ(MessageOf(e), "execve('" + missing + "') failed <2: No such file or directory>");
   }
 }
 
