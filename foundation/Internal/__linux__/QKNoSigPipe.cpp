@@ -6,7 +6,11 @@ namespace qkfoundation {
 namespace posix {
 
 ssize_t QKWriteNoSigPipe(int fd, const void *buffer, std::size_t count) {
-  return ::send(fd, buffer, count, MSG_NOSIGNAL);
+  return QKSendNoSigPipe(fd, buffer, count, 0);
+}
+
+ssize_t QKSendNoSigPipe(int fd, const void *buffer, std::size_t count, int flags) {
+  return ::send(fd, buffer, count, flags | MSG_NOSIGNAL);
 }
 
 }  // namespace posix

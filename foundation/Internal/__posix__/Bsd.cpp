@@ -1,0 +1,225 @@
+#include "__posix__/Bsd.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+#include "__linux__/QKNoSigPipe.h"
+#include "__posix__/Posix.h"
+#include "__posix__/PosixTime.h"
+#include "data/IQKString.h"
+#include "impl/UTF16Builder.h"
+#include "system/PosixError.h"
+#include "util/QKSaturate.h"
+
+namespace qkfoundation {
+namespace net {
+
+using base::QKRef;
+using data::IQKString;
+using system::PosixError;
+
+const int Bsd::kSoNoSigPipe = posix::kQKSoNoSigPipe;
+
+namespace {
+
+bool IsNoSigPipe(int level, int option) {
+  return level == SOL_SOCKET && option == Bsd::kSoNoSigPipe;
+}
+
+// The failure of a call that names an address: "<call>(<address>) failed".
+[[noreturn]] void ThrowWithAddress(int fd, const char *call, const sockaddr *address) {
+  int code = errno;
+  QKRef<IQKString> text = Bsd::CreateText(address);
+  PosixError::Throw(PosixError::Data{fd}, code, "%s(%@) failed", call,
+                    static_cast<IQKType *>(text.Get()));
+}
+
+[[noreturn]] void ThrowForOption(int fd, const char *call, int level, int option) {
+  int code = errno;
+  PosixError::Data data{fd};
+  if (const char *name = Bsd::OptDesc(level, option)) {
+    PosixError::Throw(data, code, "%s(<%s>) failed", call, name);
+  }
+  PosixError::Throw(data, code, "%s(level=%d, opt=%d) failed", call, level, option);
+}
+
+}  // namespace
+
+int Bsd::Socket(int domain, int type, int protocol) {
+  int fd = ::socket(domain, type, protocol);
+  if (fd == -1) PosixError::Throw("socket");
+  return fd;
+}
+
+void Bsd::Bind(int fd, const sockaddr *address, socklen_t length) {
+  if (::bind(fd, address, length) == -1) ThrowWithAddress(fd, "bind", address);
+}
+
+void Bsd::Listen(int fd, int backlog) {
+  if (::listen(fd, backlog) == -1) PosixError::Throw(PosixError::Data{fd}, "listen");
+}
+
+int Bsd::Accept(int fd, sockaddr *address, socklen_t *length) {
+  int accepted = ::accept(fd, address, length);
+  if (accepted == -1) PosixError::Throw(PosixError::Data{fd}, "accept");
+  return accepted;
+}
+
+void Bsd::Connect(int fd, const sockaddr *address, socklen_t length) {
+  if (::connect(fd, address, length) == -1) ThrowWithAddress(fd, "connect", address);
+}
+
+int Bsd::Send(int fd, const void *buffer, int length, int flags) {
+  ssize_t sent = posix::QKSendNoSigPipe(fd, buffer, static_cast<std::size_t>(length), flags);
+  if (sent == -1) PosixError::Throw(PosixError::Data{fd}, "send");
+  return static_cast<int>(sent);
+}
+
+int Bsd::Recv(int fd, void *buffer, int length, int flags) {
+  ssize_t received = ::recv(fd, buffer, static_cast<std::size_t>(length), flags);
+  if (received == -1) PosixError::Throw(PosixError::Data{fd}, "recv");
+  return static_cast<int>(received);
+}
+
+void Bsd::GetSockName(int fd, sockaddr *address, socklen_t *length) {
+  if (::getsockname(fd, address, length) == -1) {
+    PosixError::Throw(PosixError::Data{fd}, "getsockname");
+  }
+}
+
+bool Bsd::GetPeerName(int fd, sockaddr *address, socklen_t *length) {
+  if (::getpeername(fd, address, length) == 0) return true;
+  if (errno == ENOTCONN) return false;
+  PosixError::Throw(PosixError::Data{fd}, "getpeername");
+}
+
+int Bsd::SetSockOpt(int fd, int level, int option, const void *value, socklen_t length) {
+  if (IsNoSigPipe(level, option)) return 0;
+  if (::setsockopt(fd, level, option, value, length) == -1) {
+    ThrowForOption(fd, "setsockopt", level, option);
+  }
+  return 0;
+}
+
+int Bsd::GetSockOpt(int fd, int level, int option, void *value, socklen_t *length) {
+  if (IsNoSigPipe(level, option)) {
+    int on = 1;
+    socklen_t n = *length < sizeof on ? *length : static_cast<socklen_t>(sizeof on);
+    std::memcpy(value, &on, n);
+    *length = n;
+    return 0;
+  }
+  if (::getsockopt(fd, level, option, value, length) == -1) {
+    ThrowForOption(fd, "getsockopt", level, option);
+  }
+  return 0;
+}
+
+void Bsd::SetSockOpt(int fd, int level, int option, double seconds) {
+  posix::TimeVal time(seconds);
+  SetSockOpt(fd, level, option, &time.Value(), sizeof(timeval));
+}
+
+int Bsd::GetSockOpt(int fd, int level, int option, double &seconds) {
+  timeval time = {};
+  socklen_t length = sizeof time;
+  GetSockOpt(fd, level, option, &time, &length);
+  seconds = posix::TimeVal(time).Seconds();
+  return 0;
+}
+
+bool Bsd::IsNonBlocking(int fd) {
+  return (posix::Posix::Fcntl(fd, F_GETFL) & O_NONBLOCK) != 0;
+}
+
+int Bsd::SetNonBlocking(int fd, bool on) {
+  int flags = posix::Posix::Fcntl(fd, F_GETFL);
+  flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+  return posix::Posix::Fcntl(fd, F_SETFL, flags);
+}
+
+bool Bsd::CanRead(int fd, double seconds) {
+  struct pollfd entry = {fd, POLLIN, 0};
+  int milliseconds = seconds < 0 ? -1 : util::QKSaturateToInt32(seconds * 1000.0);
+  int ready = ::poll(&entry, 1, milliseconds);
+  if (ready == -1) PosixError::Throw(PosixError::Data{fd}, "poll");
+  return ready > 0;
+}
+
+int Bsd::Shutdown(int fd, int mode) {
+  if (::shutdown(fd, mode) == -1) PosixError::Throw(PosixError::Data{fd}, "shutdown");
+  return 0;
+}
+
+int Bsd::Close(int fd) {
+  if (::close(fd) == -1) PosixError::Throw(PosixError::Data{fd}, "close");
+  return 0;
+}
+
+bool Bsd::TryClose(int fd) noexcept {
+  return ::close(fd) == 0;
+}
+
+addrinfo *Bsd::GetAddrInfo(const char *node, const char *service, const addrinfo *hints) {
+  addrinfo *list = nullptr;
+  int result = ::getaddrinfo(node, service, hints, &list);
+  if (result == 0) return list;
+  const char *shownNode = node ? node : "(null)";
+  const char *shownService = service ? service : "(null)";
+  // The resolver's own codes are not errno values: a system failure is
+  // reported by its errno, every other one by the resolver's code and text.
+  if (result == EAI_SYSTEM) {
+    int code = errno;
+    PosixError::Throw(code, "getaddrinfo('%s', '%s') failed", shownNode, shownService);
+  }
+  QKRef<IQKString> message =
+      IQKString::CreateWithFormat("getaddrinfo('%s', '%s') failed <%d: %s>", shownNode,
+                                  shownService, result, ::gai_strerror(result));
+  PosixError::Throw(message.Get(), result);
+}
+
+void Bsd::FreeAddrInfo(addrinfo *list) noexcept {
+  if (list) ::freeaddrinfo(list);
+}
+
+sockaddr_in Bsd::IPv4Addr(const in_addr &address, int port) {
+  sockaddr_in record;
+  std::memset(&record, 0, sizeof record);
+  record.sin_family = AF_INET;
+  record.sin_port = htons(static_cast<uint16_t>(port));
+  record.sin_addr = address;
+  return record;
+}
+
+sockaddr_in6 Bsd::IPv6Addr(const in6_addr &address, int port) {
+  sockaddr_in6 record;
+  std::memset(&record, 0, sizeof record);
+  record.sin6_family = AF_INET6;
+  record.sin6_port = htons(static_cast<uint16_t>(port));
+  record.sin6_addr = address;
+  return record;
+}
+
+int Bsd::LastError() {
+  return errno;
+}
+
+void Bsd::Throw(const char *name, int code) {
+  PosixError::Throw(name, code);
+}
+
+void Bsd::Throw(int code, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  QKRef<IQKString> message = PosixError::CreateMessage(code, format, args);
+  va_end(args);
+  PosixError::Throw(message.Get(), code);
+}
+
+}  // namespace net
+}  // namespace qkfoundation
