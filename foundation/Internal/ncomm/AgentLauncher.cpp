@@ -1,0 +1,69 @@
+#include "ncomm/AgentLauncher.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "base/IQKException.h"
+#include "data/IQKList.h"
+#include "data/IQKString.h"
+#include "io/IQKTimeoutChannel.h"
+#include "ncomm/NCPoolScope.h"
+#include "system/IQKProcess.h"
+#include "thread/IQKThread.h"
+#include "thread/QKSynchronized.h"
+#include "util/QKSaturate.h"
+
+namespace qkfoundation {
+namespace ncomm {
+
+AgentLauncher::AgentLauncher(data::IQKString *executable, data::IQKList *arguments,
+                             INCChannelFactory *inner, qk_time_interval_t timeout)
+    : executable_(executable), arguments_(arguments), inner_(inner), timeout_(timeout) {}
+
+AgentLauncher::~AgentLauncher() = default;
+
+long long AgentLauncher::PollingAttempts() const {
+  const int64_t seconds = util::QKSaturateToInt64(timeout_);
+  if (seconds < 1) return 0;
+  if (seconds > std::numeric_limits<int64_t>::max() / kAttemptsPerSecond) {
+    return std::numeric_limits<int64_t>::max();
+  }
+  return seconds * kAttemptsPerSecond;
+}
+
+io::IQKTimeoutChannel *AgentLauncher::Connect(bool startOnly) {
+  thread::QKSynchronized lock(this);
+  if (startOnly) {
+    StartAgent();
+    return nullptr;
+  }
+  if (io::IQKTimeoutChannel *channel = TryInner()) return channel;
+  StartAgent();
+  for (long long attempt = 0, attempts = PollingAttempts(); attempt < attempts; ++attempt) {
+    Pause(kPause);
+    if (io::IQKTimeoutChannel *channel = TryInner()) return channel;
+  }
+  return inner_->Connect(false);
+}
+
+io::IQKTimeoutChannel *AgentLauncher::TryInner() {
+  // Each failed attempt leaves its objects in a pool of its own, so that
+  // thousands of attempts do not pile up in the caller's.
+  NCPoolScope pool;
+  try {
+    return pool.Keep(inner_->Connect(false));
+  } catch (base::IQKException &) {
+    return nullptr;
+  }
+}
+
+void AgentLauncher::StartAgent() {
+  system::IQKProcess::Detach(executable_.Get(), arguments_.Get());
+}
+
+void AgentLauncher::Pause(qk_time_interval_t seconds) {
+  thread::IQKThread::Sleep(seconds);
+}
+
+}  // namespace ncomm
+}  // namespace qkfoundation

@@ -1,0 +1,68 @@
+#include "ncomm/PoolLauncher.h"
+
+#include "base/QKCast.h"
+#include "data/IQKList.h"
+#include "data/IQKMutableList.h"
+#include "data/IQKString.h"
+#include "data/QKStringLiteral.h"
+#include "io/QKTimeOut.h"
+#include "ncomm/AcceptDeadline.h"
+#include "ncomm/NCPoolScope.h"
+#include "net/IQKInet4Addr.h"
+#include "net/IQKTcpServer.h"
+#include "net/IQKTcpSocket.h"
+#include "system/IQKProcess.h"
+#include "thread/IQKThread.h"
+
+namespace qkfoundation {
+namespace ncomm {
+
+using base::QKAdopt;
+using base::QKRef;
+using data::IQKList;
+using data::IQKMutableList;
+using data::IQKString;
+
+PoolLauncher::PoolLauncher(IQKString *executable, IQKList *arguments,
+                           qk_time_interval_t acceptTimeout)
+    : executable_(executable), arguments_(arguments), acceptTimeout_(acceptTimeout) {}
+
+PoolLauncher::~PoolLauncher() = default;
+
+io::IQKTimeoutChannel *PoolLauncher::Connect(bool) {
+  NCPoolScope pool;
+  net::IQKTcpServer *server = net::IQKTcpServer::Server(net::IQKInet4Addr::LoopbackAddr(0), 1);
+  const int port = base::QKCast<net::IQKInet4Addr>(server->LocalAddress())->Port();
+
+  IQKMutableList *arguments = IQKMutableList::List(arguments_->Count() + 2);
+  arguments->Add(QK_LITERAL("-port"));
+  arguments->Add(IQKString::Format("%d", port));
+  arguments->AddAll(arguments_.Get());
+  StartAgent(arguments);
+
+  // An agent that never connects back must not hold the caller for ever.
+  QKRef<AcceptDeadline> deadline = QKAdopt(new AcceptDeadline(server, acceptTimeout_));
+  thread::IQKThread *watch =
+      thread::IQKThread::Spawn(deadline.Get(), QK_LITERAL("KestroAgentAccept"), 0, false);
+  net::IQKTcpSocket *channel = nullptr;
+  try {
+    channel = server->Accept();
+  } catch (base::IQKException &) {
+    deadline->Cancel();
+    watch->JoinUntilThreadTerminates();
+    if (deadline->Expired()) {
+      io::QKTimeOut::Throw("Agent did not connect within %f seconds", acceptTimeout_);
+    }
+    throw;
+  }
+  deadline->Cancel();
+  watch->JoinUntilThreadTerminates();
+  return pool.Keep(channel);
+}
+
+void PoolLauncher::StartAgent(IQKList *arguments) {
+  system::IQKProcess::Detach(executable_.Get(), arguments);
+}
+
+}  // namespace ncomm
+}  // namespace qkfoundation
