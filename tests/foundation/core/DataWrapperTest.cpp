@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CoreTestSupport.h"
+#include "PoolTest.h"
 #include "base/IQKAllocator.h"
 #include "base/QKExceptions.h"
 #include "base/QKMalloc.h"
@@ -39,10 +40,7 @@ QKRef<IQKData> Counting(std::size_t n) {
   return IQKData::CreateWrapper(bytes, n, base::IQKAllocator::Malloc());
 }
 
-class DataWrapperTest : public ::testing::Test {
- protected:
-  ScopedPool pool_;
-};
+class DataWrapperTest : public testsupport::PoolTest {};
 
 TEST_F(DataWrapperTest, GivesTheBlockBackToItsAllocator) {
   QKRef<CountingAllocator> allocator = base::QKAdopt(new CountingAllocator);

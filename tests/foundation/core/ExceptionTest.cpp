@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "CoreTestSupport.h"
+#include "PoolTest.h"
 #include "base/QKAssert.h"
 #include "base/QKCast.h"
 #include "base/QKExceptions.h"
@@ -43,10 +44,7 @@ Thrown Catch(const std::function<void()> &body) {
   return {};
 }
 
-class ExceptionTest : public ::testing::Test {
- protected:
-  ScopedPool pool_;
-};
+class ExceptionTest : public testsupport::PoolTest {};
 
 struct ThrowCase {
   const char *name;

@@ -7,21 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "base/IQKAutoReleasePool.h"
+#include "PoolTest.h"
 #include "data/IQKString.h"
 #include "io/IQKChannel.h"
 
 namespace formattest {
 
 // Opens an autorelease pool around each test.
-class PoolTest : public ::testing::Test {
- protected:
-  void SetUp() override { pool_ = qkfoundation::base::IQKAutoReleasePool::Create(); }
-  void TearDown() override { pool_->Dispose(); }
-
- private:
-  qkfoundation::base::IQKAutoReleasePool *pool_ = nullptr;
-};
+using PoolTest = qkfoundation::testsupport::PoolTest;
 
 inline std::u16string Units(qkfoundation::data::IQKString *s) {
   std::u16string units(static_cast<std::size_t>(s->Length()), u'\0');

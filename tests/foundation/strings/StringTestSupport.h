@@ -4,21 +4,14 @@
 
 #include <string>
 
-#include "base/IQKAutoReleasePool.h"
+#include "PoolTest.h"
 #include "data/IQKString.h"
 
 namespace qkfoundation {
 namespace stringtest {
 
 // Each test runs inside its own autorelease pool.
-class PoolTest : public ::testing::Test {
- protected:
-  void SetUp() override { pool_ = base::IQKAutoReleasePool::Create(); }
-  void TearDown() override { pool_->Dispose(); }
-
- private:
-  base::IQKAutoReleasePool *pool_ = nullptr;
-};
+using PoolTest = testsupport::PoolTest;
 
 inline const unsigned short *Units(const std::u16string &text) {
   return reinterpret_cast<const unsigned short *>(text.c_str());
