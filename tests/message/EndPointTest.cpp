@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,11 @@ struct CreateCase {
   const char *xml;
   Texts expected;
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const CreateCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 class EndPointCreate : public testing::TestWithParam<CreateCase> {};
 

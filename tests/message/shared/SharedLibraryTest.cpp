@@ -9,8 +9,7 @@
 
 #include <memory>
 
-#include "kestro/EndPoint.h"
-#include "kestro/SuiteMessage.h"
+#include "kestro/Kestro.h"
 
 namespace {
 
@@ -67,6 +66,10 @@ TEST_F(SharedLibrary, HidesTheInternals) {
            "documentIcEEPKcRSt6vectorIcSaIcEE",
            // MeasureXmlNesting(char const*, unsigned long)
            "_ZN6ostrel6kestro4impl17MeasureXmlNestingEPKcm",
+           // typeinfo for the control messages, which only the library uses
+           "_ZTIN6ostrel6kestro4impl14ControlMessageE",
+           "_ZTIN6ostrel6kestro4impl22ControlResponseMessageE",
+           "_ZTIN6ostrel6kestro4impl16LaunchAppMessageE",
            // EncodeBase64Text(std::string const&)
            "_ZN6ostrel6kestro4impl16EncodeBase64TextERKNSt7__cxx1112basic_stringIcSt11char_"
            "traitsIcESaIcEEE",
@@ -84,6 +87,19 @@ TEST(SharedLibraryUse, EndPointRoundTrip) {
   endPoint.ToXml(&xml[0]);
   EXPECT_EQ(EndPoint::Create(xml.c_str()), endPoint);
   EXPECT_EQ(EndPoint::Create("garbage"), INVALID_ENDPOINT);
+}
+
+TEST(SharedLibraryUse, FactoryMakesTheExportedKinds) {
+  using ostrel::kestro::api5::KestroMessage;
+  using ostrel::kestro::api5::MessageUtil;
+  std::unique_ptr<KestroMessage> list(MessageUtil::CreateMessageByType("kestro.GetEndPoints"));
+  EXPECT_NE(dynamic_cast<ostrel::kestro::impl::GetEndPointsMessage *>(list.get()), nullptr);
+  std::unique_ptr<KestroMessage> error(
+      MessageUtil::CreateMessage("<message><type>kestro.ErrorMessage</type><appId/><appVersion/>"
+                                 "<data><error>E</error><fault/></data></message>"));
+  const auto *typed = dynamic_cast<const ostrel::kestro::api5::ErrorMessage *>(error.get());
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->GetErrorSize(), 2u);
 }
 
 TEST(SharedLibraryUse, DynamicCastAcrossTheLibrary) {
