@@ -324,7 +324,7 @@ void Posix::Setenv(const char *name, const char *value, bool overwrite) {
   QKAssert::CheckNotNull(name);
   QKAssert::CheckNotNull(value);
   if (setenv(name, value, overwrite ? 1 : 0) == -1) {
-    Fail("setenv('%s', '%s') failed", name, value);
+    Fail("setenv('%s') failed", name);  // the value may be a secret
   }
 }
 

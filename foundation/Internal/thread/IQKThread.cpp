@@ -1,0 +1,50 @@
+#include "thread/IQKThread.h"
+
+#include <time.h>
+
+#include <cerrno>
+
+#include "__linux__/QKMainThread.h"
+#include "__posix__/PosixTime.h"
+#include "base/QKAssert.h"
+#include "data/IQKString.h"
+#include "data/QKStringLiteral.h"
+#include "thread/TLS.h"
+#include "thread/Thread.h"
+
+namespace qkfoundation {
+namespace thread {
+
+IQKThread *IQKThread::Spawn(IQKRunnable *runnable, data::IQKString *name, unsigned int stackSize,
+                            bool detached) {
+  return AbstractThread::New(runnable, name, stackSize, detached);
+}
+
+IQKThread *IQKThread::Spawn(IQKRunnable *runnable) {
+  base::QKAssert::CheckNotNull(runnable);
+  base::QKRef<data::IQKString> name = AbstractThread::CreateGeneratedName();
+  return AbstractThread::New(runnable, name, 0, true);
+}
+
+IQKThread *IQKThread::Self() {
+  TLS *record = TLS::Get();
+  if (record->thread) return static_cast<AbstractThread *>(record->thread);
+  // Owned names only: a host thread may have no pool to autorelease into.
+  if (IsMain()) return new Thread(QK_LITERAL("Main"));
+  base::QKRef<data::IQKString> name = AbstractThread::CreateGeneratedName();
+  return new Thread(name);
+}
+
+bool IQKThread::IsMain() {
+  return posix::QKIsMainThread();
+}
+
+void IQKThread::Sleep(qk_time_interval_t seconds) {
+  timespec left = posix::TimeSpec(seconds);
+  // nanosleep leaves what remains in `left`; other failures end the sleep.
+  while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+  }
+}
+
+}  // namespace thread
+}  // namespace qkfoundation
