@@ -125,20 +125,37 @@ TEST_F(MonitorTest, NullScopeDoesNothing) {
   IQKMonitor::Leave(nullptr);
 }
 
-// Distinct addresses held at once get distinct records; a record is bound
-// to one address while anyone holds it.
+// Six addresses held at the same time by six threads get six records; a
+// record stays bound to its address while anyone holds it. (Each thread
+// holds one monitor only: one thread nesting several would, once records are
+// rebound to other addresses, show ThreadSanitizer the same mutexes in
+// another order.)
 TEST_F(MonitorTest, AddressesHeldTogetherHaveTheirOwnRecords) {
-  int objects[7];
-  std::vector<IQKMonitor *> records;
-  for (int i = 0; i < 6; ++i) records.push_back(IQKMonitor::Enter(&objects[i]));
-  for (int i = 0; i < 6; ++i) {
-    for (int j = i + 1; j < 6; ++j) EXPECT_NE(records[i], records[j]);
+  constexpr int kHolders = 6;
+  int objects[kHolders + 1];
+  IQKMonitor *records[kHolders] = {};
+  std::atomic<int> holding{0};
+  std::atomic<bool> release{false};
+  std::vector<std::thread> holders;
+  for (int i = 0; i < kHolders; ++i) {
+    holders.emplace_back([&, i] {
+      IQKMonitor *record = IQKMonitor::Enter(&objects[i]);
+      IQKMonitor *again = IQKMonitor::Enter(&objects[i]);
+      EXPECT_EQ(again, record);
+      IQKMonitor::Leave(again);
+      records[i] = record;
+      ++holding;
+      while (!release) std::this_thread::yield();
+      IQKMonitor::Leave(record);
+    });
   }
-  IQKMonitor *again = IQKMonitor::Enter(&objects[2]);
-  EXPECT_EQ(again, records[2]);
-  IQKMonitor::Leave(again);
-  for (IQKMonitor *record : records) IQKMonitor::Leave(record);
-  IQKMonitor *seventh = IQKMonitor::Enter(&objects[6]);
+  while (holding < kHolders) std::this_thread::yield();
+  for (int i = 0; i < kHolders; ++i) {
+    for (int j = i + 1; j < kHolders; ++j) EXPECT_NE(records[i], records[j]);
+  }
+  release = true;
+  for (auto &holder : holders) holder.join();
+  IQKMonitor *seventh = IQKMonitor::Enter(&objects[kHolders]);
   EXPECT_NE(seventh, nullptr);
   IQKMonitor::Leave(seventh);
 }
