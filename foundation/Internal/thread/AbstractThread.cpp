@@ -36,10 +36,16 @@ const char kRunWhere[] = "void qkfoundation::thread::AbstractThread::Run()";
 
 std::atomic<int32_t> gNameCounter{0};
 
+// The unwinding of pthread_exit and cancellation carries no C++ object: a
+// handler for abi::__forced_unwind binds its reference to null, which the
+// null-reference check would report. Functions that must let it pass name
+// its handler and are exempt from that one check.
+#define QK_PASSES_FORCED_UNWIND __attribute__((no_sanitize("null")))
+
 // A log line about a failed runnable is best effort: its own failure must
 // not keep the thread from ending properly. Cancellation still unwinds.
 template <class Write>
-void LogBestEffort(Write &&write) {
+QK_PASSES_FORCED_UNWIND void LogBestEffort(Write &&write) {
   try {
     write();
   } catch (abi::__forced_unwind &) {
@@ -106,7 +112,7 @@ QKRef<IQKString> AbstractThread::CreateGeneratedName() {
   return IQKString::CreateWithFormat("QKThread-%d", impl::QKAtomicIncrement32Barrier(gNameCounter));
 }
 
-void AbstractThread::Run() {
+QK_PASSES_FORCED_UNWIND void AbstractThread::Run() {
   IQKAutoReleasePool *pool = impl::QKProtector::Protect(kRunWhere, [this] {
     TLS::Get()->thread = this;
     return IQKAutoReleasePool::Create();
