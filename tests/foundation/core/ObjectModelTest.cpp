@@ -172,11 +172,14 @@ TEST(ObjectModelThreads, RetainReleaseFromEightThreadsDestroysOnce) {
   EXPECT_EQ(log.Ids(), std::vector<int>{42});
 }
 
-// Constructed once per process; counts constructions.
-std::atomic<int> gSingletonBuilds{0};
+// Counts the constructions of the default instance (value 0), which happens
+// once per process however often the test runs.
+std::atomic<int> gDefaultBuilds{0};
 class Singleton : public IQKType {
  public:
-  explicit Singleton(int value = 0) : value(value) { ++gSingletonBuilds; }
+  explicit Singleton(int value = 0) : value(value) {
+    if (value == 0) ++gDefaultBuilds;
+  }
   int value;
 };
 
@@ -194,7 +197,7 @@ TEST(ObjectModelThreads, RacingFirstStaticInstanceGetsOneObject) {
   go = true;
   for (auto &thread : threads) thread.join();
   for (Singleton *s : seen) EXPECT_EQ(s, seen[0]);
-  EXPECT_EQ(gSingletonBuilds.load(), 1);
+  EXPECT_EQ(gDefaultBuilds.load(), 1);
   EXPECT_EQ(seen[0]->RetainCount(), 666);
 
   Singleton *five = QKStaticInstance<Singleton, int, 5>();
