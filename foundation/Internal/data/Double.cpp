@@ -1,27 +1,13 @@
 #include "data/Double.h"
 
 #include <cmath>
-#include <limits>
 
 #include "data/Int.h"
 #include "util/IQKStringAppender.h"
+#include "util/QKSaturate.h"
 
 namespace qkfoundation {
 namespace data {
-namespace {
-
-// Truncation toward zero that saturates at T's limits; NaN gives 0.
-template <class T>
-T Saturated(double value) {
-  constexpr double kLowest = static_cast<double>(std::numeric_limits<T>::min());  // -2^(n-1)
-  if (std::isnan(value)) return 0;
-  if (value <= kLowest) return std::numeric_limits<T>::min();
-  if (value >= -kLowest) return std::numeric_limits<T>::max();
-  return static_cast<T>(value);
-}
-
-}  // namespace
-
 uint32_t Double::HashOf(double value) {
   constexpr double kModulus = 4294967295.0;  // 2^32 - 1
   const double magnitude = std::fabs(value);
@@ -45,11 +31,11 @@ void Double::Describe(IQKStringAppender &out) {
 }
 
 int Double::IntValue() {
-  return Saturated<int>(value_);
+  return util::QKSaturateToInt32(value_);
 }
 
 long long Double::LongValue() {
-  return Saturated<long long>(value_);
+  return util::QKSaturateToInt64(value_);
 }
 
 double Double::DoubleValue() {
