@@ -1,6 +1,5 @@
 #pragma once
 
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,35 +11,13 @@
 #include <iterator>
 #include <string>
 
-#include "base/IQKAutoReleasePool.h"
+#include "PoolTest.h"
+#include "TempDir.h"
 #include "data/IQKString.h"
 
 namespace iotest {
 
-// A private directory for one test, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = ::testing::TempDir() + "qkio-XXXXXX";
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() { Remove(path_); }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-
-  const std::string &Path() const { return path_; }
-  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
- private:
-  static void Remove(const std::string &path) {
-    ::nftw(
-        path.c_str(),
-        [](const char *entry, const struct stat *, int, struct FTW *) { return ::remove(entry); },
-        16, FTW_DEPTH | FTW_PHYS);
-  }
-  std::string path_;
-};
+using qkfoundation::testsupport::TempDir;
 
 // `n` bytes of a pattern that does not repeat within a few hundred bytes.
 inline std::string Pattern(std::size_t n) {
@@ -50,11 +27,8 @@ inline std::string Pattern(std::size_t n) {
 }
 
 // Every test runs inside an autorelease pool and a private directory.
-class IoTest : public ::testing::Test {
+class IoTest : public qkfoundation::testsupport::PoolTest {
  protected:
-  IoTest() : pool_(qkfoundation::base::IQKAutoReleasePool::Create()) {}
-  ~IoTest() override { pool_->Dispose(); }
-
   static qkfoundation::data::IQKString *Str(const std::string &text) {
     return qkfoundation::data::IQKString::UTF8String(text.c_str(), text.size());
   }
@@ -71,9 +45,6 @@ class IoTest : public ::testing::Test {
   }
 
   TempDir dir_;
-
- private:
-  qkfoundation::base::IQKAutoReleasePool *pool_;
 };
 
 // The message of the E that `action` throws; a failure when it throws
