@@ -1,4 +1,5 @@
 #include <limits>
+#include <locale>
 #include <memory>
 #include <string>
 
@@ -168,6 +169,25 @@ TYPED_TEST(TargetRequest, TargetSpecifierTextIsExpandedAndKeepsBlanks) {
   request.SetDecodedPayloadData(Wrapped("<sequenceId>2</sequenceId><targetSpecifier/>"));
   EXPECT_EQ(request.GetTargetSpecifier(), "");
   EXPECT_EQ(request.GetSequenceId(), 2u);
+}
+
+// A global locale that groups digits, as a host may install.
+struct GroupingPunctuation : std::numpunct<char> {
+  char do_thousands_sep() const override { return ','; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(ControlRequestNumbers, HostLocaleDoesNotGroupDigits) {
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new GroupingPunctuation));
+  GetSpecifiersMessage request;
+  request.SetSequenceId(1234567);
+  const std::string payload = request.GetDecodedPayload();
+  GetSpecifiersMessage read;
+  read.SetDecodedPayloadData(Wrapped("<sequenceId>7,654,321</sequenceId>"));
+  std::locale::global(previous);
+  EXPECT_EQ(payload, "<sequenceId>1234567</sequenceId>");
+  EXPECT_EQ(read.GetSequenceId(), 7u);
 }
 
 TEST(LaunchAppMessage, NewRequestFragment) {

@@ -82,6 +82,7 @@ void KestroMessage::GetAppVersion(char *out) const {
 }
 
 unsigned long KestroMessage::GetXmlSize() const {
+  // The scope's and the data element's sizes each count a NUL; the envelope has one.
   return kEnvelopeTagsLength - 1 + impl::EscapedXmlLength(m_type) +
          KestroMessageCommon::GetScopeStrSize(m_scope) + impl::EscapedXmlLength(m_appId) +
          impl::EscapedXmlLength(m_appVersion) + GetDataSize();
