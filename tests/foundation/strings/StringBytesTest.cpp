@@ -210,8 +210,9 @@ TEST_F(StringBytes, CharactersPtrOfAnUnbufferedKindIsATerminatedCopy) {
 TEST_F(StringBytes, FormatBuildsStrings) {
   IQKString *s = IQKString::Format("%s-%d-%@", "x", 42, static_cast<IQKType *>(Str(u"y")));
   EXPECT_EQ(Text(s), "x-42-y");
-  base::QKRef<IQKString> long_ = IQKString::CreateWithFormat("%300d", 7);
-  EXPECT_GE(long_->Length(), 255);
+  // A field wider than the formatter's 256-byte buffer keeps its digit.
+  base::QKRef<IQKString> wide = IQKString::CreateWithFormat("%300d", 7);
+  EXPECT_EQ(UnitsOf(wide), std::u16string(299, u' ') + u"7");
   EXPECT_EQ(Text(IQKString::Format("%%")), "%");
 }
 
