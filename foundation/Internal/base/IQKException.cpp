@@ -39,7 +39,13 @@ void IQKException::Throw(data::IQKString *message) {
 void IQKException::Throw(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  QKRef<data::IQKString> message = data::IQKString::CreateWithFormat(format, args);
+  QKRef<data::IQKString> message;
+  try {
+    message = data::IQKString::CreateWithFormat(format, args);
+  } catch (...) {  // a bad format: the arguments are ended all the same
+    va_end(args);
+    throw;
+  }
   va_end(args);
   throw QKException(message);
 }

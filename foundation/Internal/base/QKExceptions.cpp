@@ -18,14 +18,21 @@ QKRef<data::IQKString> FormatMessage(const char *format, va_list args) {
 
 }  // namespace
 
-// Throws E with the message formatted from the variadic arguments.
-#define QK_THROW_FORMATTED(E, format)                             \
-  do {                                                            \
-    va_list args;                                                 \
-    va_start(args, format);                                       \
-    QKRef<data::IQKString> message = FormatMessage(format, args); \
-    va_end(args);                                                 \
-    throw E(message);                                             \
+// Throws E with the message formatted from the variadic arguments; a bad
+// format throws its own exception, after the arguments were ended.
+#define QK_THROW_FORMATTED(E, format)        \
+  do {                                       \
+    va_list args;                            \
+    va_start(args, format);                  \
+    QKRef<data::IQKString> message;          \
+    try {                                    \
+      message = FormatMessage(format, args); \
+    } catch (...) {                          \
+      va_end(args);                          \
+      throw;                                 \
+    }                                        \
+    va_end(args);                            \
+    throw E(message);                        \
   } while (false)
 
 QKOutOfMemory::QKOutOfMemory() : QKException(QK_LITERAL("Out of memory")) {}

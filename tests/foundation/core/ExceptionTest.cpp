@@ -82,6 +82,11 @@ TEST_F(ExceptionTest, ThrowFormsGiveClassAndMessage) {
        "qkfoundation::base::QKException", "given"},
       {"outside text stays text", [] { QKIllegalArgument::Throw("%s", "100% %s %@"); },
        "qkfoundation::base::QKIllegalArgument", "100% %s %@"},
+      // A format the formatter refuses: its own exception comes out.
+      {"bad format", [] { QKIllegalState::Throw("%y"); }, "qkfoundation::base::QKIllegalArgument",
+       "Invalid format spec"},
+      {"bad plain format", [] { IQKException::Throw("%zu", std::size_t{1}); },
+       "qkfoundation::base::QKIllegalArgument", "Invalid format spec"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
