@@ -62,7 +62,7 @@ TEST_F(Literals, CollidingHashesProbeOnAndAreFoundAgain) {
   std::vector<IQKString *> literals;
   for (const std::string &text : texts) {
     // Literals borrow their text for the rest of the process.
-    literals.push_back(QKStringMakeLiteral(strdup(text.c_str()), text.size()));
+    literals.push_back(QKStringMakeLiteral(Persistent(text), text.size()));
   }
   EXPECT_NE(literals[0], literals[1]);
   EXPECT_NE(literals[1], literals[2]);
@@ -122,7 +122,7 @@ TEST(LiteralsDeathTest, OverrunEndsTheProcess) {
       {
         int made = data::QKStringLiteralCount();
         for (int i = 0; made < impl::QKLiteralCache::kMaxLiterals; ++i) {
-          char *text = strdup(("filler-" + std::to_string(i)).c_str());
+          const char *text = Persistent("filler-" + std::to_string(i));
           QKStringMakeLiteral(text, std::strlen(text));
           made = data::QKStringLiteralCount();
         }

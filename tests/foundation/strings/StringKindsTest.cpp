@@ -1,5 +1,4 @@
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -35,13 +34,6 @@ const char *KindName(Kind kind) {
       return "builder hand-over";
   }
   return "?";
-}
-
-// Texts that live for the rest of the process, as literals and ASCII
-// wrappers require.
-const char *Persistent(const std::string &text) {
-  static std::set<std::string> texts;
-  return texts.insert(text).first->c_str();
 }
 
 // An autoreleased string of the given kind holding the 7-bit text.

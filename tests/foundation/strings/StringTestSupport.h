@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "PoolTest.h"
@@ -27,6 +28,13 @@ inline std::u16string UnitsOf(data::IQKString *s) {
   std::u16string units(static_cast<std::size_t>(s->Length()), u'\0');
   s->Get(reinterpret_cast<unsigned short *>(&units[0]));
   return units;
+}
+
+// A copy of the text that lives for the rest of the process, as literals and
+// ASCII wrappers require; asking again for the same text gives the same copy.
+inline const char *Persistent(const std::string &text) {
+  static std::set<std::string> texts;
+  return texts.insert(text).first->c_str();
 }
 
 // A 7-bit text as UTF-16.
