@@ -39,7 +39,13 @@ namespace {
   int code = errno;
   va_list args;
   va_start(args, format);
-  base::QKRef<data::IQKString> message = PosixError::CreateMessage(code, format, args);
+  base::QKRef<data::IQKString> message;
+  try {
+    message = PosixError::CreateMessage(code, format, args);
+  } catch (...) {
+    va_end(args);
+    throw;
+  }
   va_end(args);
   PosixError::Throw(message.Get(), code);
 }

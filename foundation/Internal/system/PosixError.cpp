@@ -68,7 +68,13 @@ void PosixError::Throw(char const *name, int code) {
 void PosixError::Throw(int code, char const *format, ...) {
   va_list args;
   va_start(args, format);
-  QKRef<IQKString> message = CreateMessage(code, format, args);
+  QKRef<IQKString> message;
+  try {
+    message = CreateMessage(code, format, args);
+  } catch (...) {  // a format the formatter refuses: the arguments still end
+    va_end(args);
+    throw;
+  }
   va_end(args);
   Throw(message.Get(), code);
 }
@@ -85,7 +91,13 @@ void PosixError::Throw(Data const &data, char const *name, int code) {
 void PosixError::Throw(Data const &data, int code, char const *format, ...) {
   va_list args;
   va_start(args, format);
-  QKRef<IQKString> message = CreateMessage(code, format, args);
+  QKRef<IQKString> message;
+  try {
+    message = CreateMessage(code, format, args);
+  } catch (...) {  // a format the formatter refuses: the arguments still end
+    va_end(args);
+    throw;
+  }
   va_end(args);
   Throw(data, message.Get(), code);
 }

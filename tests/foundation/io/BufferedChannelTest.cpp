@@ -259,6 +259,9 @@ TEST_F(ChannelTest, ThrowFormsFormatTheirMessage) {
   EXPECT_EQ(MessageOf<qkfoundation::io::QKTimeOut>(
                 [] { qkfoundation::io::QKTimeOut::Throw("%s timed out", "Pipe operation"); }),
             "Pipe operation timed out");
+  // A format the formatter refuses: its exception comes out.
+  EXPECT_THROW(QKEndOfFile::Throw("%zu", std::size_t{1}), QKIllegalArgument);
+  EXPECT_THROW(qkfoundation::io::QKTimeOut::Throw("%zu", std::size_t{1}), QKIllegalArgument);
 }
 
 TEST_F(ChannelTest, WriteFullyRefusesAChannelThatTakesNothing) {

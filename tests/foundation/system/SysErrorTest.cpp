@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <string>
 
 #include "SystemTestSupport.h"
 #include "__posix__/Posix.h"
+#include "base/QKExceptions.h"
 #include "io/QKEndOfFile.h"
 #include "io/QKFileErrors.h"
 #include "system/PosixError.h"
@@ -78,6 +80,14 @@ TEST_F(PosixErrorTest, FormatFormWithCodeZeroIsAPlainSysError) {
     EXPECT_EQ(std::string(e.ClassName()->UTF8String()), "qkfoundation::system::QKSysError");
     EXPECT_EQ(MessageOf(e), "fcntl(3, 4, 5) failed <0: N/A>");
   }
+}
+
+// A format the formatter refuses is the caller's fault: its exception comes
+// out, not a system error.
+TEST_F(PosixErrorTest, RefusedFormatPassesTheFormattersException) {
+  EXPECT_THROW(PosixError::Throw(EIO, "read(%zu) failed", std::size_t{3}), base::QKIllegalArgument);
+  EXPECT_THROW(PosixError::Throw(PosixError::Data{7}, EPIPE, "send(%zu) failed", std::size_t{3}),
+               base::QKIllegalArgument);
 }
 
 TEST_F(PosixErrorTest, MessageFormKeepsTheMessage) {
