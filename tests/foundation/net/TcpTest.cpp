@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -366,6 +367,31 @@ TEST_F(TcpTest, WildcardServerOnAnyPort) {
   EXPECT_EQ(byte, 'w');
   EXPECT_THROW(IQKTcpServer::Server(nullptr, 5), QKNullPtr);
   EXPECT_THROW(IQKTcpServer::Server(70000, 5), QKIllegalArgument);
+}
+
+TEST_F(TcpTest, WildcardServerFallsBackToIPv4) {
+  // An IPv6-only listener on ::1 keeps the IPv6 wildcard from binding its
+  // port, as a system without IPv6 would; IPv4 is still free there.
+  int blocker = ::socket(AF_INET6, SOCK_STREAM, 0);
+  if (blocker < 0) GTEST_SKIP() << "no IPv6";
+  int on = 1;
+  ::setsockopt(blocker, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  sockaddr_in6 address = {};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  socklen_t length = sizeof address;
+  if (::bind(blocker, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+      ::listen(blocker, 1) != 0 ||
+      ::getsockname(blocker, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+    ::close(blocker);
+    GTEST_SKIP() << "no IPv6 loopback";
+  }
+  int port = ntohs(address.sin6_port);
+  IQKTcpServer *server = IQKTcpServer::Server(port, 5);
+  IQKInetAddr *bound = server->LocalAddress();
+  EXPECT_EQ(bound->Family(), AF_INET);
+  EXPECT_TRUE(bound->Equals(IQKInet4Addr::WildcardAddr(port)));
+  ::close(blocker);
 }
 
 TEST_F(TcpTest, UnimplementedSocketOptions) {
