@@ -255,13 +255,15 @@ void ScriptedPeer::Run(Session &session, int index) {
     const PeerBytes opening = Opening(options_.opening);
     writer->WriteFully(opening.data(), opening.size());
     writer->Flush();
+    // Read before anything can close, so that the client's preamble never
+    // sits unread in a socket that goes away (the client would see a reset).
+    PeerBytes preamble(8);
+    reader->ReadFully(preamble.data(), preamble.size());
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      connections_[index].preamble = preamble;
+    }
     if (options_.opening != PeerOpening::kEndAfterFour) {
-      PeerBytes preamble(8);
-      reader->ReadFully(preamble.data(), preamble.size());
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        connections_[index].preamble = preamble;
-      }
       QKRef<RecordingChannel> recorder = QKAdopt(new RecordingChannel(reader));
       IQKSerializer *serializer = IQKSerializer::XW4Serializer(recorder.Get(), writer);
       IQKMap *handshake = QKCast<IQKMap>(serializer->Deserialize());

@@ -91,6 +91,7 @@ class PeerReply {
   bool Hold();
   // Ends the connection once the script returns.
   void CloseConnection() { close_ = true; }
+  bool Closing() const { return close_; }
 
   // Faults.
   void UnknownCode(int code);   // [code, {}]
