@@ -1,12 +1,14 @@
-// Closing a connection: the closing null value goes out within a short bound
-// even when the peer has stopped reading, and the channel is closed at once,
-// not when the last autorelease pool that holds it drains.
+// The time-outs a connection's channel gets, and closing: the closing null
+// value goes out within a short bound even when the peer has stopped reading,
+// and the channel is closed at once, not when the last autorelease pool that
+// holds it drains.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "NcommTestSupport.h"
 #include "io/IQKTimeoutChannel.h"
@@ -51,13 +53,20 @@ class StallingChannel : public IQKTimeoutChannel {
   double GetTimeout() override { return timeout_; }
   IQKTimeoutChannel *SetTimeout(double seconds) override {
     timeout_ = seconds;
+    std::lock_guard<std::mutex> lock(mutex_);
+    timeouts.push_back(seconds);
     return this;
+  }
+  std::vector<double> Timeouts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return timeouts;
   }
 
   static constexpr double kCap = 10.0;
   std::atomic<bool> stalled{false};
   std::atomic<bool> closed{false};
   std::atomic<double> blockedTimeout{-1};
+  std::vector<double> timeouts;  // every SetTimeout, in order
 
  private:
   kestro_test::PeerBytes script_;
@@ -82,6 +91,15 @@ TEST_F(ClosingTest, NullValueIsBoundedAndTheChannelClosedAtOnce) {
   EXPECT_EQ(channel->blockedTimeout, 1.0);
   // The reader and writer over the channel are still in this test's pool.
   EXPECT_TRUE(channel->closed);
+}
+
+TEST_F(ClosingTest, HandshakeHas120SecondsAndEachRequestItsOwnTimeout) {
+  QKRef<StallingChannel> channel = QKAdopt(new StallingChannel());
+  QKRef<INCService> service(INCService::Service(channel.Get()));
+  service->Execute(INCRequest::Request(Str("abc"))->Timeout(2.5));
+  EXPECT_EQ(channel->Timeouts(), (std::vector<double>{120.0, 2.5}));
+  service->Dispose(false);
+  EXPECT_EQ(channel->Timeouts(), (std::vector<double>{120.0, 2.5, 1.0}));
 }
 
 }  // namespace
