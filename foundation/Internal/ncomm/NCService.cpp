@@ -23,6 +23,7 @@
 #include "ncomm/INCRequest.h"
 #include "ncomm/INCResult.h"
 #include "ncomm/NCException.h"
+#include "ncomm/NCPoolScope.h"
 #include "ncomm/NCUtils.h"
 #include "ncomm/SingletonFactory.h"
 #include "thread/QKSynchronized.h"
@@ -142,9 +143,12 @@ INCResult *NCService::Execute(INCRequest *request, INCListener &listener) {
     serializer->Serialize(message.Get());
     serializer->Flush();
     for (;;) {
+      // Each reply's values go with its own pool, so that a long run of
+      // progress reports does not pile up in the caller's.
+      NCPoolScope pass;
       if (INCResult *result = ReadResponse(connection.Get(), request, listener, settled)) {
         settled = true;
-        return result;
+        return pass.Keep(result);
       }
     }
   } catch (...) {

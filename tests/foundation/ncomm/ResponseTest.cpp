@@ -88,6 +88,19 @@ TEST_F(ResponseTest, ProgressRepliesReachTheListenerInOrder) {
   EXPECT_EQ(Text(static_cast<IQKString *>(Peer().Calls().at(0).params->Get(Str("key")))), "value");
 }
 
+TEST_F(ResponseTest, LongRunOfProgressRepliesDoesNotPileUp) {
+  StartPeer().SetScript([](PeerReply &reply) {
+    for (int i = 0; i < 500; ++i) reply.Progress("step", i / 500.0);
+    reply.Status(0);
+  });
+  std::vector<int32_t> pooled;
+  RecordingListener listener;
+  listener.fail = [&pooled] { pooled.push_back(qkfoundation::base::IQKAutoReleasePool::Count()); };
+  Service()->Execute(INCRequest::Request(Str("abc")), listener);
+  ASSERT_EQ(pooled.size(), 500u);
+  EXPECT_EQ(pooled.front(), pooled.back());
+}
+
 struct ErrorCase {
   const char *reason;  // sent; null leaves the key out
   const char *why;
