@@ -5,11 +5,13 @@
 // end.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,8 +173,24 @@ void BM_RawUnixSocketFloor(benchmark::State &state) {
   const std::size_t requestBytes = WireSize(Request());
   const std::size_t replyBytes = WireSize(Reply(Text("hello")));
   pool->Dispose();
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::abort();
+  // Connected like the service's pipe: through a listening socket at a path.
+  char dir[] = "/tmp/kestro-ncbench-XXXXXX";
+  if (!::mkdtemp(dir)) std::abort();
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/floor", dir);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const auto *where = reinterpret_cast<const sockaddr *>(&address);
+  if (listener < 0 || ::bind(listener, where, sizeof address) != 0 || ::listen(listener, 1) != 0) {
+    std::abort();
+  }
+  int fds[2] = {::socket(AF_UNIX, SOCK_STREAM, 0), -1};
+  if (fds[0] < 0 || ::connect(fds[0], where, sizeof address) != 0) std::abort();
+  fds[1] = ::accept(listener, nullptr, nullptr);
+  if (fds[1] < 0) std::abort();
+  ::close(listener);
+  ::unlink(address.sun_path);
+  ::rmdir(dir);
   std::thread echo([&] {
     std::vector<char> in(requestBytes), out(replyBytes, 'r');
     while (ReadExactly(fds[1], in.data(), requestBytes)) {
@@ -198,9 +216,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // With --benchmark_repetitions the median stands for the benchmark.
     for (const Run &run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.error_occurred) continue;
+      const std::string &name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times_[name] = run.GetAdjustedRealTime();
+        medians_.insert(name);
+      } else if (run.run_type == Run::RT_Iteration && !medians_.count(name)) {
+        times_[name] = run.GetAdjustedRealTime();
       }
     }
   }
@@ -217,6 +241,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace
