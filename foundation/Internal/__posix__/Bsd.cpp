@@ -216,7 +216,13 @@ void Bsd::Throw(const char *name, int code) {
 void Bsd::Throw(int code, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  QKRef<IQKString> message = PosixError::CreateMessage(code, format, args);
+  QKRef<IQKString> message;
+  try {
+    message = PosixError::CreateMessage(code, format, args);
+  } catch (...) {  // a format the formatter refuses: the arguments still end
+    va_end(args);
+    throw;
+  }
   va_end(args);
   PosixError::Throw(message.Get(), code);
 }

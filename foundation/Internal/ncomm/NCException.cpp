@@ -23,7 +23,13 @@ void NCException::Throw(IQKString *reason, IQKString *message) {
 void NCException::Throw(IQKString *reason, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  base::QKRef<IQKString> message = IQKString::CreateWithFormat(format, args);
+  base::QKRef<IQKString> message;
+  try {
+    message = IQKString::CreateWithFormat(format, args);
+  } catch (...) {  // a format the formatter refuses: the arguments still end
+    va_end(args);
+    throw;
+  }
   va_end(args);
   throw NCException(reason, message.Get());
 }

@@ -24,10 +24,15 @@ INCRequest *INCRequest::Request(IQKString *call, IQKType *key, IQKType *value, .
   INCRequest *request = Request(call);
   va_list args;
   va_start(args, value);
-  while (key && value) {
-    request->Params()->Set(key, value);
-    key = va_arg(args, IQKType *);
-    value = key ? va_arg(args, IQKType *) : nullptr;
+  try {
+    while (key && value) {
+      request->Params()->Set(key, value);
+      key = va_arg(args, IQKType *);
+      value = key ? va_arg(args, IQKType *) : nullptr;
+    }
+  } catch (...) {  // a key the map refuses: the arguments still end
+    va_end(args);
+    throw;
   }
   va_end(args);
   return request;

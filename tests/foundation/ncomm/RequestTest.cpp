@@ -29,6 +29,20 @@ TEST_F(RequestTest, PairsAreTakenUpToTheFirstNull) {
   EXPECT_THROW(INCRequest::Request(nullptr), QKNullPtr);
 }
 
+// A key that the parameter map cannot place.
+class UnhashableKey : public IQKType {
+ public:
+  uint32_t Hash() override { qkfoundation::base::QKIllegalState::Throw("no hash"); }
+};
+
+TEST_F(RequestTest, KeyTheMapRefusesPassesOut) {
+  QKRef<IQKType> key = qkfoundation::base::QKAdopt<IQKType>(new UnhashableKey());
+  EXPECT_EQ(ThrownMessage<qkfoundation::base::QKIllegalState>([&] {
+              INCRequest::Request(Str("c"), Str("a"), Str("1"), key.Get(), Str("2"), nullptr);
+            }),
+            "no hash");
+}
+
 TEST_F(RequestTest, TimeoutAndDescription) {
   INCRequest *request = INCRequest::Request(Str("abc"));
   EXPECT_EQ(request->Timeout(), 0.0);
@@ -60,6 +74,9 @@ TEST_F(RequestTest, PeerExceptionCarriesItsReasonThroughCopies) {
   }
   NCException none(nullptr, Str("m"));
   EXPECT_EQ(none.ReasonCode(), nullptr);
+  // A format the formatter refuses: its own exception comes out.
+  EXPECT_EQ(ThrownMessage<QKIllegalArgument>([] { NCException::Throw(Str("kBusy"), "%y"); }),
+            "Invalid format spec");
 }
 
 TEST_F(RequestTest, ServiceArgumentsAreChecked) {

@@ -15,18 +15,22 @@
 #include "NetTestSupport.h"
 #include "__posix__/Bsd.h"
 #include "base/IQKException.h"
+#include "base/QKExceptions.h"
 #include "data/IQKString.h"
 #include "io/IQKChannel.h"
 #include "io/IQKPipe.h"
 #include "io/QKEndOfFile.h"
+#include "io/QKFileErrors.h"
 #include "system/QKSysError.h"
 
 namespace nettest {
 namespace {
 
 using qkfoundation::base::IQKException;
+using qkfoundation::base::QKIllegalArgument;
 using qkfoundation::io::IQKPipe;
 using qkfoundation::io::QKEndOfFile;
+using qkfoundation::io::QKFileNotFound;
 using qkfoundation::net::Bsd;
 using qkfoundation::system::QKSysError;
 
@@ -193,6 +197,20 @@ TEST_F(BsdTest, ResolverFailuresNameNodeAndService) {
   EXPECT_EQ(list->ai_family, AF_INET);
   Bsd::FreeAddrInfo(list);
   Bsd::FreeAddrInfo(nullptr);
+}
+
+TEST_F(BsdTest, ThrowFormsChooseTheErrorByCode) {
+  try {
+    Bsd::Throw("recv", ECONNRESET);
+    ADD_FAILURE() << "nothing thrown";
+  } catch (QKSysError &e) {
+    EXPECT_EQ(e.Code(), ECONNRESET);
+    EXPECT_EQ(Utf8(e.What()).rfind("recv() failed <" + std::to_string(ECONNRESET) + ": ", 0), 0u);
+  }
+  EXPECT_EQ(MessageOf<QKFileNotFound>([] { Bsd::Throw(ENOENT, "open('%s') failed", "x"); }),
+            "open('x') failed <2: No such file or directory>");
+  // A format the formatter refuses: its own exception comes out.
+  EXPECT_EQ(MessageOf<QKIllegalArgument>([] { Bsd::Throw(EINVAL, "%y"); }), "Invalid format spec");
 }
 
 TEST_F(BsdTest, AddressRecords) {
