@@ -13,6 +13,7 @@
 
 #include "PoolTest.h"
 #include "TempDir.h"
+#include "ThrownMessage.h"
 #include "data/IQKString.h"
 
 namespace iotest {
@@ -47,21 +48,6 @@ class IoTest : public qkfoundation::testsupport::PoolTest {
   TempDir dir_;
 };
 
-// The message of the E that `action` throws; a failure when it throws
-// nothing or something else.
-template <class E, class F>
-std::string MessageOf(F action) {
-  try {
-    action();
-  } catch (E &e) {
-    qkfoundation::data::IQKString *what = e.What();
-    return what ? std::string(what->UTF8String()) : std::string("<null>");
-  } catch (...) {
-    ADD_FAILURE() << "another exception was thrown";
-    return std::string();
-  }
-  ADD_FAILURE() << "nothing was thrown";
-  return std::string();
-}
+using qkfoundation::testsupport::MessageOf;
 
 }  // namespace iotest

@@ -109,7 +109,7 @@ TEST_F(AgentProcessTest, PoolLauncherGivesUpOnAnAgentThatNeverConnects) {
   // Two extra arguments make the agent print its usage and leave.
   QKRef<INCChannelFactory> launcher = QKAdopt<INCChannelFactory>(
       new qkfoundation::ncomm::PoolLauncher(Str(kAgent), Arguments({"no", "such"}), 0.3));
-  EXPECT_EQ(ThrownMessage<qkfoundation::io::QKTimeOut>([&] { launcher->Connect(false); }),
+  EXPECT_EQ(MessageOf<qkfoundation::io::QKTimeOut>([&] { launcher->Connect(false); }),
             "Agent did not connect within 0.300000 seconds");
 }
 

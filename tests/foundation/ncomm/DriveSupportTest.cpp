@@ -82,7 +82,7 @@ TEST_F(DriveSupportTest, LaunchingFactoryNeedsAnAgentAndATimeout) {
   EXPECT_THROW(support->NewLaunchingChannelFactory(none), QKNullPtr);
   EXPECT_THROW(support->NewLaunchingChannelFactory(support->CtrlPipeName(), none, 3.0), QKNullPtr);
   support->SetAgentExecutable(Str(""));  // accepted here; starting it fails later
-  EXPECT_EQ(ThrownMessage<qkfoundation::base::QKIllegalArgument>(
+  EXPECT_EQ(MessageOf<qkfoundation::base::QKIllegalArgument>(
                 [&] { support->NewLaunchingChannelFactory(support->CtrlPipeName(), none, 0.0); }),
             "Bad timeout value: 0.000000");
 }

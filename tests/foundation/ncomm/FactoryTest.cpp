@@ -89,7 +89,7 @@ TEST_P(AttemptCountTest, StartsOncePollsThenReportsTheLastAttempt) {
   QKRef<ScriptedFactory> inner = QKAdopt(new ScriptedFactory(INT_MAX));
   QKRef<ObservedLauncher> launcher = Launcher(inner, c.timeout);
   const int expectedCalls = static_cast<int>(c.pauses) + 2;
-  EXPECT_EQ(ThrownMessage<QKIllegalState>([&] { launcher->Connect(false); }),
+  EXPECT_EQ(MessageOf<QKIllegalState>([&] { launcher->Connect(false); }),
             "nobody listens (" + std::to_string(expectedCalls) + ")");
   EXPECT_EQ(launcher->starts, 1);
   EXPECT_EQ(inner->calls, expectedCalls);
@@ -160,7 +160,7 @@ TEST_F(LauncherTest, BadTimeoutsAreRefused) {
       {std::nan(""), "Bad timeout value: nan"},
   };
   for (const auto &[timeout, message] : cases) {
-    EXPECT_EQ(ThrownMessage<qkfoundation::base::QKIllegalArgument>([&] {
+    EXPECT_EQ(MessageOf<qkfoundation::base::QKIllegalArgument>([&] {
                 INCChannelFactory::AgentLauncher(Str("/agent"), IQKList::List(0, nullptr), inner,
                                                  timeout);
               }),
@@ -200,7 +200,7 @@ TEST_F(ChannelFactoryTest, ServiceOverOneChannelUsesItOnce) {
   EXPECT_THROW(service->Execute(INCRequest::Request(Str("drop"))),
                qkfoundation::base::IQKException);
   const std::string message =
-      ThrownMessage<QKIllegalState>([&] { service->Execute(INCRequest::Request(Str("three"))); });
+      MessageOf<QKIllegalState>([&] { service->Execute(INCRequest::Request(Str("three"))); });
   EXPECT_EQ(message.rfind("SingletonFactory already connected (stream: ", 0), 0u) << message;
   EXPECT_EQ(Peer().Connections().size(), 1u);
   service->Dispose(true);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -10,10 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "HexBytes.h"
 #include "PoolTest.h"
 #include "ScriptedPeer.h"
 #include "TempDir.h"
-#include "base/IQKAutoReleasePool.h"
+#include "ThrownMessage.h"
 #include "base/IQKException.h"
 #include "base/QKRef.h"
 #include "data/IQKMap.h"
@@ -23,6 +23,7 @@
 #include "ncomm/INCRequest.h"
 #include "ncomm/INCResult.h"
 #include "ncomm/INCService.h"
+#include "ncomm/NCPoolScope.h"
 
 namespace ncommtest {
 
@@ -43,18 +44,8 @@ inline std::string Text(IQKString *string) {
   return string ? string->UTF8String() : "(null)";
 }
 
-// "00000006 00000002" to bytes; blanks are ignored.
-inline kestro_test::PeerBytes FromHex(const std::string &hex) {
-  kestro_test::PeerBytes bytes;
-  std::string digits;
-  for (char c : hex) {
-    if (!std::isspace(static_cast<unsigned char>(c))) digits += c;
-  }
-  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-    bytes.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
+using qkfoundation::testsupport::FromHex;
+using qkfoundation::testsupport::MessageOf;
 
 // The integer under `key` of a result or parameter map; -1 when absent.
 inline long long IntEntry(IQKMap *map, const char *key) {
@@ -65,21 +56,9 @@ inline long long IntEntry(IQKMap *map, const char *key) {
 // Runs `body` on a thread of its own, inside its own autorelease pool.
 inline std::thread InPool(std::function<void()> body) {
   return std::thread([body = std::move(body)] {
-    qkfoundation::base::IQKAutoReleasePool *pool = qkfoundation::base::IQKAutoReleasePool::Create();
+    qkfoundation::ncomm::NCPoolScope pool;
     body();
-    pool->Dispose();
   });
-}
-
-// The message of a foundation exception that `body` throws, "" when none.
-template <class Exception = qkfoundation::base::IQKException, class Body>
-std::string ThrownMessage(Body &&body) {
-  try {
-    body();
-  } catch (Exception &e) {
-    return Text(e.What());
-  }
-  return "";
 }
 
 // A scripted peer on a socket in a private directory, and services over a

@@ -142,9 +142,8 @@ TEST_F(PoolingTest, ForcedDisposeEndsAHeldLongPollAtOnce) {
   poll.join();
   EXPECT_FALSE(pollReturned);  // it failed
   EXPECT_FALSE(service->IsValid());
-  EXPECT_EQ(
-      ThrownMessage<QKIllegalState>([&] { service->Execute(INCRequest::Request(Str("abc"))); }),
-      "NCService already disposed.");
+  EXPECT_EQ(MessageOf<QKIllegalState>([&] { service->Execute(INCRequest::Request(Str("abc"))); }),
+            "NCService already disposed.");
   Peer().Release();
 }
 

@@ -37,7 +37,7 @@ class UnhashableKey : public IQKType {
 
 TEST_F(RequestTest, KeyTheMapRefusesPassesOut) {
   QKRef<IQKType> key = qkfoundation::base::QKAdopt<IQKType>(new UnhashableKey());
-  EXPECT_EQ(ThrownMessage<qkfoundation::base::QKIllegalState>([&] {
+  EXPECT_EQ(MessageOf<qkfoundation::base::QKIllegalState>([&] {
               INCRequest::Request(Str("c"), Str("a"), Str("1"), key.Get(), Str("2"), nullptr);
             }),
             "no hash");
@@ -75,7 +75,7 @@ TEST_F(RequestTest, PeerExceptionCarriesItsReasonThroughCopies) {
   NCException none(nullptr, Str("m"));
   EXPECT_EQ(none.ReasonCode(), nullptr);
   // A format the formatter refuses: its own exception comes out.
-  EXPECT_EQ(ThrownMessage<QKIllegalArgument>([] { NCException::Throw(Str("kBusy"), "%y"); }),
+  EXPECT_EQ(MessageOf<QKIllegalArgument>([] { NCException::Throw(Str("kBusy"), "%y"); }),
             "Invalid format spec");
 }
 
@@ -83,9 +83,9 @@ TEST_F(RequestTest, ServiceArgumentsAreChecked) {
   INCChannelFactory *factory = INCChannelFactory::PipeFactory(Str("/nonexistent/peer"));
   EXPECT_THROW(INCService::Service(nullptr, 1, 0), QKNullPtr);
   EXPECT_THROW(INCService::Service(nullptr), QKNullPtr);
-  EXPECT_EQ(ThrownMessage<QKIllegalArgument>([&] { INCService::Service(factory, 0, 0); }),
+  EXPECT_EQ(MessageOf<QKIllegalArgument>([&] { INCService::Service(factory, 0, 0); }),
             "maxConnections <= 0");
-  EXPECT_EQ(ThrownMessage<QKIllegalArgument>([&] { INCService::Service(factory, 1, -1); }),
+  EXPECT_EQ(MessageOf<QKIllegalArgument>([&] { INCService::Service(factory, 1, -1); }),
             "maxRequests < 0");
   INCService *service = INCService::Service(factory, 1, 0);
   EXPECT_TRUE(service->IsValid());

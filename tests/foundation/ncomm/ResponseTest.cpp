@@ -153,7 +153,7 @@ TEST_P(DroppedConnectionTest, NextRequestGetsItsOwnReplyOnANewConnection) {
   ScriptFirst(c.first);
   INCService *service = Service();
   const std::string message =
-      ThrownMessage([&] { service->Execute(INCRequest::Request(Str("first"))); });
+      MessageOf([&] { service->Execute(INCRequest::Request(Str("first"))); });
   EXPECT_EQ(message.rfind(c.messagePrefix, 0), 0u) << message;
 
   INCResult *next = service->Execute(INCRequest::Request(Str("second")));
@@ -221,7 +221,7 @@ TEST_P(ListenerFailureTest, ExceptionPassesAndTheConnectionIsDropped) {
   INCService *service = Service();
   RecordingListener listener;
   listener.fail = c.fail;
-  EXPECT_EQ(ThrownMessage([&] { service->Execute(INCRequest::Request(Str("first")), listener); }),
+  EXPECT_EQ(MessageOf([&] { service->Execute(INCRequest::Request(Str("first")), listener); }),
             "stop");
   EXPECT_EQ(IntEntry(service->Execute(INCRequest::Request(Str("second")))->Results(), "call"), 2);
   EXPECT_EQ(CallConnections(), (std::vector<int>{0, 1}));

@@ -74,12 +74,10 @@ TEST_P(OpeningTest, BadPeerOpeningFailsAndOpensNothing) {
   INCService *service = Service(1);
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (c.endOfFile) {
-      EXPECT_EQ(
-          ThrownMessage<QKEndOfFile>([&] { service->Execute(INCRequest::Request(Str("abc"))); }),
-          "<End Of File>");
+      EXPECT_EQ(MessageOf<QKEndOfFile>([&] { service->Execute(INCRequest::Request(Str("abc"))); }),
+                "<End Of File>");
     } else {
-      EXPECT_EQ(ThrownMessage([&] { service->Execute(INCRequest::Request(Str("abc"))); }),
-                c.message);
+      EXPECT_EQ(MessageOf([&] { service->Execute(INCRequest::Request(Str("abc"))); }), c.message);
     }
   }
   // With a limit of one connection, the second attempt could only connect
@@ -101,7 +99,7 @@ TEST_F(StreamTest, HandshakeAnsweredWithAListFails) {
   options.handshakeAsList = true;
   StartPeer(options);
   const std::string message =
-      ThrownMessage([&] { Service()->Execute(INCRequest::Request(Str("abc"))); });
+      MessageOf([&] { Service()->Execute(INCRequest::Request(Str("abc"))); });
   EXPECT_EQ(message.rfind("Bad handshake: ", 0), 0u) << message;
   EXPECT_TRUE(Peer().WaitForEnded(1));
 }

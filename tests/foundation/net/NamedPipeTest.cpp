@@ -25,7 +25,6 @@
 namespace nettest {
 namespace {
 
-using qkfoundation::base::IQKAutoReleasePool;
 using qkfoundation::base::IQKException;
 using qkfoundation::base::QKException;
 using qkfoundation::base::QKIllegalArgument;
@@ -329,11 +328,10 @@ TEST_F(NamedPipeTest, ClosingAServerRemovesItsFileAndFreesThePath) {
   IQKPipeServer *again = IQKPipeServer::RecreateStreamServer(Name("s"), 0, 0);
   EXPECT_TRUE(again->IsOpen());
   {
-    IQKAutoReleasePool *inner = IQKAutoReleasePool::Create();
+    qkfoundation::ncomm::NCPoolScope inner;
     IQKPipeServer::StreamServer(Name("t"));
     EXPECT_TRUE(Exists(PathOf("t")));
-    inner->Dispose();  // the last reference goes with the pool
-  }
+  }  // the last reference goes with the pool
   EXPECT_FALSE(Exists(PathOf("t")));
 }
 
@@ -446,9 +444,7 @@ TEST_F(OtherUserTest, ListenerOfAnotherUserIsRefused) {
     // Bound as root in the private directory, listening as the other user:
     // the peer credentials are those of the listener.
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    sockaddr_un address = LocalAddress(path);
     bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
               ::setuid(kNobody) == 0 && ::listen(fd, 5) == 0;
     char byte = ok ? 'L' : 'F';
@@ -472,9 +468,7 @@ TEST_F(OtherUserTest, AnotherUserCannotConnectToAServer) {
   std::string path = PathOf("s");
   RunAsOtherUser([&](int report) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    sockaddr_un address = LocalAddress(path);
     char byte = 'F';
     if (::setuid(kNobody) == 0) {
       int result = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);

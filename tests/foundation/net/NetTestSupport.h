@@ -15,6 +15,7 @@
 
 #include "../io/IoTestSupport.h"
 #include "base/IQKException.h"
+#include "ncomm/NCPoolScope.h"
 
 namespace nettest {
 
@@ -69,15 +70,21 @@ bool Ends(std::future<T> &future) {
   return future.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
 }
 
+// The local socket address of `path`, made without the library.
+inline sockaddr_un LocalAddress(const std::string &path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  return address;
+}
+
 // A local socket at `path` made with the system calls alone: bound, and
 // listening with `backlog` unless that is below 0. Closed with the object;
 // the socket file stays.
 class RawLocalSocket {
  public:
   RawLocalSocket(const std::string &path, int backlog) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    sockaddr_un address = LocalAddress(path);
     bound_ = ::bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
              (backlog < 0 || ::listen(fd_, backlog) == 0);
   }
@@ -106,11 +113,7 @@ namespace nettest {
 template <class F>
 auto OnThread(F action) -> std::future<decltype(action())> {
   return std::async(std::launch::async, [action]() mutable {
-    struct Pool {
-      qkfoundation::base::IQKAutoReleasePool *pool =
-          qkfoundation::base::IQKAutoReleasePool::Create();
-      ~Pool() { pool->Dispose(); }
-    } pool;
+    qkfoundation::ncomm::NCPoolScope pool;
     return action();
   });
 }

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <string>
 
+#include "HexBytes.h"
 #include "MemoryChannel.h"
-#include "base/IQKAutoReleasePool.h"
+#include "PoolTest.h"
+#include "ThrownMessage.h"
 #include "base/IQKException.h"
 #include "data/IQKBool.h"
 #include "data/IQKData.h"
@@ -21,30 +22,8 @@
 
 namespace kestro_test {
 
-// "00000001 0000012C" to bytes; blanks are ignored.
-inline MemoryChannel::Bytes FromHex(const std::string &hex) {
-  MemoryChannel::Bytes bytes;
-  std::string digits;
-  for (char c : hex) {
-    if (!std::isspace(static_cast<unsigned char>(c))) digits += c;
-  }
-  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-    bytes.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
-
-// Bytes to upper-case hex, a blank after every 4 bytes (as FromHex reads).
-inline std::string ToHex(const MemoryChannel::Bytes &bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i && i % 4 == 0) hex += ' ';
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 15];
-  }
-  return hex;
-}
+using qkfoundation::testsupport::FromHex;
+using qkfoundation::testsupport::ToHex;
 
 // Ends the argument lists of the list and map factories.
 inline qkfoundation::IQKType *const kEnd = nullptr;
@@ -76,14 +55,13 @@ inline std::string Kind(qkfoundation::IQKType *value) {
 
 // Each test runs inside its own autorelease pool, with one serializer over
 // a memory channel for both directions.
-class SerializerTest : public ::testing::Test {
+class SerializerTest : public qkfoundation::testsupport::PoolTest {
  protected:
   void SetUp() override {
-    pool_ = qkfoundation::base::IQKAutoReleasePool::Create();
+    PoolTest::SetUp();
     channel_ = MemoryChannel::Create();
     serializer_ = qkfoundation::io::IQKSerializer::XW4Serializer(channel_, channel_);
   }
-  void TearDown() override { pool_->Dispose(); }
 
   MemoryChannel::Bytes Write(qkfoundation::IQKType *value) {
     channel_->output.clear();
@@ -97,19 +75,9 @@ class SerializerTest : public ::testing::Test {
   // The message of the exception that reading `bytes` throws.
   template <class Exception>
   std::string ReadFailure(const MemoryChannel::Bytes &bytes) {
-    try {
-      Read(bytes);
-    } catch (Exception &e) {
-      return Text(e.What());
-    } catch (qkfoundation::base::IQKException &e) {
-      ADD_FAILURE() << "unexpected " << Text(e.ClassName()) << ": " << Text(e.What());
-      return "";
-    }
-    ADD_FAILURE() << "no exception";
-    return "";
+    return qkfoundation::testsupport::MessageOf<Exception>([&] { Read(bytes); });
   }
 
-  qkfoundation::base::IQKAutoReleasePool *pool_ = nullptr;
   qkfoundation::base::QKRef<MemoryChannel> channel_;
   qkfoundation::io::IQKSerializer *serializer_ = nullptr;
 };

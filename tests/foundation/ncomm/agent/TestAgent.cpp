@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "ScriptedPeer.h"
-#include "base/IQKAutoReleasePool.h"
 #include "base/IQKException.h"
 #include "data/IQKMap.h"
 #include "data/IQKMutableList.h"
 #include "data/IQKString.h"
 #include "data/QKStringLiteral.h"
+#include "ncomm/NCPoolScope.h"
 #include "net/IQKInet4Addr.h"
 #include "net/IQKTcpSocket.h"
 
@@ -65,7 +65,7 @@ int Usage() {
 
 int main(int argc, char **argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  qkfoundation::base::IQKAutoReleasePool *pool = qkfoundation::base::IQKAutoReleasePool::Create();
+  qkfoundation::ncomm::NCPoolScope pool;
   int status = 0;
   try {
     if (args.size() == 4 && args[0] == "pipe") {
@@ -88,6 +88,5 @@ int main(int argc, char **argv) {
     e.Log(qkfoundation::util::IQKLog::ERROR);
     status = 1;
   }
-  pool->Dispose();
   return status;
 }
