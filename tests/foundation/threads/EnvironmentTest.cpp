@@ -12,6 +12,7 @@
 #include <string>
 
 #include "PoolTest.h"
+#include "TempDir.h"
 #include "ThreadTestSupport.h"
 #include "base/QKExceptions.h"
 #include "data/IQKList.h"
@@ -27,10 +28,6 @@ namespace {
 
 using data::IQKString;
 using system::IQKEnvironment;
-
-IQKString *S(const std::string &text) {
-  return IQKString::UTF8String(text.c_str());
-}
 
 // A variable name no other run uses.
 std::string UniqueName(const char *what) {
@@ -163,11 +160,9 @@ TEST_F(EnvironmentTest, UserAndHomeFromThePasswordEntry) {
 // forked child (the fast style keeps the parent's temporary directory).
 TEST_F(EnvironmentTest, RedirectionReopensTheStandardStreams) {
   GTEST_FLAG_SET(death_test_style, "fast");
-  const char *tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qkenv-XXXXXX";
-  ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-  const std::string file = pattern + "/out";
-  const std::string missing = pattern + "/missing";
+  const testsupport::TempDir temp("qkenv");
+  const std::string file = temp / "out";
+  const std::string missing = temp / "missing";
   EXPECT_EXIT(
       {
         base::IQKAutoReleasePool::Create();
@@ -194,8 +189,6 @@ TEST_F(EnvironmentTest, RedirectionReopensTheStandardStreams) {
                            "', 'r', stdin) failed <2: No such file or directory>"));
   EXPECT_THROW(env->RedirectStdError(nullptr, S("w")), base::QKNullPtr);
   EXPECT_THROW(env->RedirectStdError(S(file), nullptr), base::QKNullPtr);
-  unlink(file.c_str());
-  rmdir(pattern.c_str());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PoolTest.h"
+#include "TempDir.h"
 #include "ThreadTestSupport.h"
 #include "base/QKExceptions.h"
 #include "data/IQKList.h"
@@ -36,10 +37,6 @@ using data::IQKString;
 using system::IQKProcess;
 
 const char kProbe[] = KESTRO_SPAWN_PROBE;
-
-IQKString *S(const std::string &text) {
-  return IQKString::UTF8String(text.c_str());
-}
 
 IQKList *Arguments(const std::vector<std::string> &texts) {
   IQKMutableList *list = IQKMutableList::List(0);
@@ -67,25 +64,10 @@ bool WaitForFile(const std::string &path) {
 // A private directory, removed with its files.
 class ProcessTest : public testsupport::PoolTest {
  protected:
-  void SetUp() override {
-    PoolTest::SetUp();
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qkproc-XXXXXX";
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    for (const char *name : {"report", "stop", "done", "args", "plain", "report.partial",
-                             "done.partial", "args.partial"}) {
-      unlink((dir_ + "/" + name).c_str());
-    }
-    rmdir((dir_ + "/sub").c_str());
-    rmdir(dir_.c_str());
-    PoolTest::TearDown();
-  }
-  std::string Path(const char *name) const { return dir_ + "/" + name; }
+  std::string Path(const char *name) const { return temp_ / name; }
 
-  std::string dir_;
+  testsupport::TempDir temp_{"qkproc"};
+  const std::string dir_ = temp_.Path();
 };
 
 struct ExecuteCase {

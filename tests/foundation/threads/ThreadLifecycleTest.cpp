@@ -154,13 +154,16 @@ TEST_F(ThreadLifecycleTest, SelfJoinReturnsAtOnce) {
 }
 
 // The caller gives up the runnable and the thread object while the work
-// still runs: the runnable lives until the thread has ended and goes once.
+// still runs: the runnable lives until the thread has ended (its pool
+// drained, on that thread) and goes once.
 TEST_F(ThreadLifecycleTest, CallerDroppingItsReferenceEarly) {
   auto release = std::make_shared<Event>();
   auto destroyed = std::make_shared<Event>();
   auto order = std::make_shared<std::vector<std::string>>();
   auto orderMutex = std::make_shared<std::mutex>();
   auto destructions = std::make_shared<std::atomic<int>>(0);
+  auto destroyedOnCaller = std::make_shared<std::atomic<bool>>(false);
+  const pthread_t caller = pthread_self();
   auto note = [order, orderMutex](const char *what) {
     std::lock_guard<std::mutex> lock(*orderMutex);
     order->push_back(what);
@@ -169,11 +172,14 @@ TEST_F(ThreadLifecycleTest, CallerDroppingItsReferenceEarly) {
     IQKAutoReleasePool *pool = IQKAutoReleasePool::Create();
     IQKRunnable *runnable = new FunctionRunnable(
         [release, note] {
+          // Goes when the thread's own pool is drained.
+          IQKType::AutoRelease(new FunctionRunnable([] {}, [note] { note("pool drained"); }));
           release->Wait();
           note("run returned");
         },
-        [destroyed, destructions, note] {
+        [destroyed, destructions, destroyedOnCaller, caller, note] {
           note("runnable destroyed");
+          *destroyedOnCaller = pthread_equal(pthread_self(), caller) != 0;
           ++*destructions;
           destroyed->Set();
         });
@@ -185,8 +191,10 @@ TEST_F(ThreadLifecycleTest, CallerDroppingItsReferenceEarly) {
   release->Set();
   ASSERT_TRUE(destroyed->Wait());
   std::lock_guard<std::mutex> lock(*orderMutex);
-  EXPECT_EQ(*order, (std::vector<std::string>{"run returned", "runnable destroyed"}));
+  EXPECT_EQ(*order,
+            (std::vector<std::string>{"run returned", "pool drained", "runnable destroyed"}));
   EXPECT_EQ(destructions->load(), 1);
+  EXPECT_FALSE(destroyedOnCaller->load());
 }
 
 // Joining more than once, from several threads at once, reclaims the OS

@@ -4,7 +4,7 @@
 //   args FILE A...  writes its arguments, one a line, to FILE
 //   linger DIR      writes DIR/report (its pid, its parent and every open
 //                   descriptor above 2), then waits for DIR/stop (at most a
-//                   minute) and writes DIR/done
+//                   minute, and no longer than DIR exists) and writes DIR/done
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -47,7 +47,11 @@ int Linger(const std::string &directory) {
                              "\nppid=" + std::to_string(getppid()) + "\nfds=" + descriptors + "\n";
   if (!WriteFile(directory + "/report", report)) return 2;
   const std::string stop = directory + "/stop";
-  for (int i = 0; i < 6000 && access(stop.c_str(), F_OK) != 0; ++i) usleep(10000);
+  // A test that gave up removes the directory: nobody waits for us then.
+  for (int i = 0; i < 6000 && access(stop.c_str(), F_OK) != 0; ++i) {
+    if (access(directory.c_str(), F_OK) != 0) return 3;
+    usleep(10000);
+  }
   return WriteFile(directory + "/done", "done\n") ? 0 : 2;
 }
 
