@@ -110,14 +110,18 @@ io::IQKTimeoutChannel *TcpChannel::SetTimeout(qk_time_interval_t seconds) {
   return this;
 }
 
-IQKInetAddr *TcpChannel::LocalAddress() {
+IQKInetAddr *BoundAddress(BsdSocket &socket) {
   sockaddr_storage address = {};
   socklen_t length = sizeof address;
   {
-    BsdSocket::Use use(socket_);
+    BsdSocket::Use use(socket);
     Bsd::GetSockName(use.Fd(), reinterpret_cast<sockaddr *>(&address), &length);
   }
   return IQKInetAddr::InetAddr(reinterpret_cast<const sockaddr *>(&address), length);
+}
+
+IQKInetAddr *TcpChannel::LocalAddress() {
+  return BoundAddress(socket_);
 }
 
 IQKInetAddr *TcpChannel::PeerAddress() {

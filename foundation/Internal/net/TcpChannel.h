@@ -10,6 +10,10 @@ class QKSysError;
 
 namespace net {
 
+// The address a TCP socket is bound to (getsockname), autoreleased; for the
+// channel and the listener alike.
+IQKInetAddr *BoundAddress(BsdSocket &socket);
+
 class TcpChannel : public IQKTcpSocket {
  public:
   // Not connected.

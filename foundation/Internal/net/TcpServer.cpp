@@ -63,13 +63,7 @@ void TcpServer::Close() {
 }
 
 IQKInetAddr *TcpServer::LocalAddress() {
-  sockaddr_storage address = {};
-  socklen_t length = sizeof address;
-  {
-    BsdSocket::Use use(socket_);
-    Bsd::GetSockName(use.Fd(), reinterpret_cast<sockaddr *>(&address), &length);
-  }
-  return IQKInetAddr::InetAddr(reinterpret_cast<const sockaddr *>(&address), length);
+  return BoundAddress(socket_);
 }
 
 }  // namespace net
