@@ -140,8 +140,17 @@ INCResult *NCService::Execute(INCRequest *request, INCListener &listener) {
     IQKType *frame[] = {request->Call(), request->Params()};
     QKRef<IQKList> message = IQKList::Create(2, frame);
     io::IQKSerializer *serializer = connection->Serializer();
-    serializer->Serialize(message.Get());
-    serializer->Flush();
+    try {
+      serializer->Serialize(message.Get());
+      serializer->Flush();
+    } catch (...) {
+      // The frame may stop inside a value (a parameter of no known kind):
+      // the closing null value would complete it as a request the caller
+      // was told failed. The peer sees the end of the stream instead.
+      connection->MarkNotReusable();
+      connection->CloseChannel();
+      throw;
+    }
     for (;;) {
       // Each reply's values go with its own pool, so that a long run of
       // progress reports does not pile up in the caller's.

@@ -8,12 +8,14 @@
 #include <cstdlib>
 
 #include "NcommTestSupport.h"
+#include "base/QKExceptions.h"
 #include "io/QKEndOfFile.h"
 
 namespace ncommtest {
 namespace {
 
 using kestro_test::PeerOpening;
+using qkfoundation::base::QKIllegalArgument;
 using qkfoundation::io::QKEndOfFile;
 
 class StreamTest : public PeerTest {};
@@ -52,6 +54,27 @@ TEST_F(StreamTest, HandshakeNamesTheClient) {
   const std::string name = std::string(executable).substr(std::string(executable).rfind('/') + 1);
   EXPECT_EQ(Text(static_cast<IQKString *>(handshake->Get(Str("client-id")))),
             name + "-" + std::to_string(::getpid()));
+}
+
+// Nothing the serializer knows how to write.
+class NoValue : public IQKType {};
+
+TEST_F(StreamTest, RequestThatCannotBeWrittenNeverReachesThePeer) {
+  StartPeer();
+  INCService *service = Service();
+  QKRef<IQKType> unknown = qkfoundation::base::QKAdopt<IQKType>(new NoValue());
+  INCRequest *request = INCRequest::Request(Str("half"), Str("k"), unknown.Get(), nullptr);
+  EXPECT_EQ(MessageOf<QKIllegalArgument>([&] {
+              service->Execute(request);
+            }).rfind("QKSerialize unknown Type: ", 0),
+            0u);
+  // The frame stopped after the key; the connection it was on is dropped
+  // without the closing value, which would have completed it as {"k": null}.
+  ASSERT_TRUE(Peer().WaitForEnded(1));
+  EXPECT_TRUE(Peer().Calls().empty());
+  EXPECT_FALSE(Peer().Connections()[0].closedWithNull);
+  EXPECT_EQ(Text(service->Execute(INCRequest::Request(Str("next")))->Call()), "next");
+  EXPECT_EQ(CallConnections(), (std::vector<int>{1}));
 }
 
 struct OpeningCase {
