@@ -21,7 +21,8 @@ class IQKSerializer : public IQKType {
 
   // Writes one value (the null object stands for a null value) without
   // flushing; returns this serializer. A null pointer throws QKNullPtr, an
-  // object of no known kind QKIllegalArgument.
+  // object of no known kind or lists and maps nested too deep (a list that
+  // holds itself) QKIllegalArgument.
   virtual IQKSerializer *Serialize(IQKType *value) = 0;
   // Reads one whole value and returns it autoreleased; never null.
   virtual IQKType *Deserialize() = 0;

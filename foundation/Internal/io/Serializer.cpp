@@ -156,6 +156,17 @@ int Serializer::GetChannelId(ChannelType which) {
 // ---- writing ----
 
 IQKSerializer *Serializer::Serialize(IQKType *value) {
+  WriteValue(value, 0);
+  return this;
+}
+
+void Serializer::CheckWriteDepth(int depth) {
+  if (depth >= kMaxDepth) {
+    base::QKIllegalArgument::Throw("QKSerialize nesting deeper than %d", kMaxDepth);
+  }
+}
+
+void Serializer::WriteValue(IQKType *value, int depth) {
   QKAssert::CheckNotNull(value);
   // The first matching kind wins: an object may implement several.
   if (auto *string = dynamic_cast<IQKString *>(value)) {
@@ -175,17 +186,19 @@ IQKSerializer *Serializer::Serialize(IQKType *value) {
   } else if (auto *date = dynamic_cast<IQKDate *>(value)) {
     WriteLong(kDate, date->GetMillis());
   } else if (auto *list = dynamic_cast<IQKList *>(value)) {
+    CheckWriteDepth(depth);
     const int count = list->Count();
     WriteHeader(kList, static_cast<uint32_t>(count));
-    for (int i = 0; i < count; ++i) Serialize(list->Get(i));
+    for (int i = 0; i < count; ++i) WriteValue(list->Get(i), depth + 1);
   } else if (auto *map = dynamic_cast<IQKMap *>(value)) {
+    CheckWriteDepth(depth);
     WriteHeader(kMap, static_cast<uint32_t>(map->Count()));
     IQKMap::Iterator *entries = map->EntryIterator();
     while (entries->HasNext()) {
       IQKMap::KeyValue entry = entries->Next();
-      Serialize(entry.key);
+      WriteValue(entry.key, depth + 1);
       // A mutable map may hold a null value; on the wire that is the null value.
-      Serialize(entry.value ? entry.value : IQKNull::Null());
+      WriteValue(entry.value ? entry.value : IQKNull::Null(), depth + 1);
     }
   } else if (dynamic_cast<IQKNull *>(value)) {
     uint8_t word[4];
@@ -194,7 +207,6 @@ IQKSerializer *Serializer::Serialize(IQKType *value) {
   } else {
     base::QKIllegalArgument::Throw("QKSerialize unknown Type: %@", value);
   }
-  return this;
 }
 
 void Serializer::WriteHeader(uint32_t type, uint32_t word) {

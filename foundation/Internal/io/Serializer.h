@@ -24,7 +24,8 @@ namespace io {
 // presized containers are capped, and nesting is limited.
 class Serializer : public IQKSerializer {
  public:
-  // Lists and maps nested deeper than this are refused while reading.
+  // Lists and maps nested deeper than this are refused, reading and writing
+  // alike (a list that holds itself would otherwise recurse for ever).
   static constexpr int kMaxDepth = 256;
   // The most slots reserved for a list or map before its elements arrive.
   static constexpr int32_t kMaxPresize = 1024;
@@ -43,6 +44,9 @@ class Serializer : public IQKSerializer {
   int GetChannelId(ChannelType which) override;
 
  private:
+  void WriteValue(IQKType *value, int depth);
+  // Before a list or map header: too deep a nesting throws QKIllegalArgument.
+  static void CheckWriteDepth(int depth);
   void WriteHeader(uint32_t type, uint32_t word);
   void WriteString(data::IQKString *string);
   void WriteData(data::IQKData *data);

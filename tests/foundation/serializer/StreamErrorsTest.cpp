@@ -5,6 +5,7 @@
 
 #include "SerializerTestSupport.h"
 #include "base/QKExceptions.h"
+#include "data/IQKMutableList.h"
 #include "data/IQKMutableMap.h"
 #include "io/QKEndOfFile.h"
 #include "io/Serializer.h"
@@ -32,6 +33,7 @@ using qkfoundation::base::QKIllegalArgument;
 using qkfoundation::base::QKOutOfMemory;
 using qkfoundation::io::QKEndOfFile;
 using qkfoundation::io::Serializer;
+using qkfoundation::testsupport::MessageOf;
 
 std::size_t HeapInUse() {
 #ifdef KESTRO_TEST_ASAN
@@ -173,9 +175,18 @@ TEST_F(SerializerTest, NestingIsLimited) {
   }
   const MemoryChannel::Bytes bytes = Write(deepest);
   EXPECT_TRUE(deepest->Equals(Read(bytes)));
-  // One level more is refused.
+  // One level more is refused, reading and writing alike.
   const MemoryChannel::Bytes tooDeep = Concat(FromHex("00000006 00000001"), bytes);
   EXPECT_NE(ReadFailure<QKException>(tooDeep).find("Nesting"), std::string::npos);
+  EXPECT_EQ(MessageOf<QKIllegalArgument>([&] { Write(IQKList::ListWithArgs(deepest, kEnd)); }),
+            "QKSerialize nesting deeper than 256");
+
+  // A list that holds itself: an exception, not a stack overflow.
+  auto *cycle = IQKMutableList::List(1);
+  cycle->Add(cycle);
+  EXPECT_EQ(MessageOf<QKIllegalArgument>([&] { Write(cycle); }),
+            "QKSerialize nesting deeper than 256");
+  cycle->SetSize(0);  // so that it can go
 }
 
 }  // namespace
