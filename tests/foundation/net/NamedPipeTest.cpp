@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "ForkedChild.h"
 #include "NetTestSupport.h"
 #include "base/IQKException.h"
 #include "base/QKExceptions.h"
@@ -38,6 +39,7 @@ using qkfoundation::io::QKFileNotFound;
 using qkfoundation::io::QKTimeOut;
 using qkfoundation::system::QKAccessDenied;
 using qkfoundation::system::QKSysError;
+using qkfoundation::testsupport::ForkedChild;
 
 constexpr auto kReadWrite = IQKNamedPipe::kModeReadWrite;
 
@@ -399,48 +401,16 @@ TEST_F(NamedPipeTest, CloseFromAnotherThreadEndsABlockedAccept) {
 
 class OtherUserTest : public NamedPipeTest {
  protected:
-  static constexpr uid_t kNobody = 65534;
+  static constexpr uid_t kNobody = ForkedChild::kNobody;
   void SetUp() override {
     NamedPipeTest::SetUp();
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
   }
-  // Runs `child` in a forked process as another user; it reports one byte
-  // through `report` and is ended with the fixture.
-  template <class F>
-  void RunAsOtherUser(F child) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      child(fds[1]);
-      ::pause();
-      ::_exit(0);
-    }
-    ::close(fds[1]);
-    child_ = pid;
-    report_ = fds[0];
-  }
-  char Report() {
-    char byte = 0;
-    return ::read(report_, &byte, 1) == 1 ? byte : '?';
-  }
-  void TearDown() override {
-    if (child_ > 0) {
-      ::kill(child_, SIGKILL);
-      ::waitpid(child_, nullptr, 0);
-    }
-    if (report_ >= 0) ::close(report_);
-    NamedPipeTest::TearDown();
-  }
-  pid_t child_ = -1;
-  int report_ = -1;
 };
 
 TEST_F(OtherUserTest, ListenerOfAnotherUserIsRefused) {
   std::string path = PathOf("foreign");
-  RunAsOtherUser([&](int report) {
+  ForkedChild child([&](int report) {
     // Bound as root in the private directory, listening as the other user:
     // the peer credentials are those of the listener.
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -450,7 +420,7 @@ TEST_F(OtherUserTest, ListenerOfAnotherUserIsRefused) {
     char byte = ok ? 'L' : 'F';
     ::write(report, &byte, 1);
   });
-  ASSERT_EQ(Report(), 'L');
+  ASSERT_EQ(child.Report(), 'L');
   int before = OpenDescriptorCount();
   try {
     Connect("foreign");
@@ -466,7 +436,7 @@ TEST_F(OtherUserTest, AnotherUserCannotConnectToAServer) {
   IQKPipeServer::StreamServer(Name("s"));
   ASSERT_EQ(::chmod(dir_.Path().c_str(), 0711), 0);  // let the other user reach the file
   std::string path = PathOf("s");
-  RunAsOtherUser([&](int report) {
+  ForkedChild child([&](int report) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address = LocalAddress(path);
     char byte = 'F';
@@ -476,7 +446,7 @@ TEST_F(OtherUserTest, AnotherUserCannotConnectToAServer) {
     }
     ::write(report, &byte, 1);
   });
-  EXPECT_EQ(Report(), 'D');
+  EXPECT_EQ(child.Report(), 'D');
   ::chmod(dir_.Path().c_str(), 0700);
 }
 
