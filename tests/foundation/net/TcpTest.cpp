@@ -13,7 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "ForkedChild.h"
 #include "NetTestSupport.h"
+#include "__linux__/QKPeerCredentials.h"
 #include "base/IQKException.h"
 #include "base/QKExceptions.h"
 #include "data/IQKString.h"
@@ -40,7 +42,9 @@ using qkfoundation::net::IQKInet6Addr;
 using qkfoundation::net::IQKInetAddr;
 using qkfoundation::net::IQKTcpServer;
 using qkfoundation::net::IQKTcpSocket;
+using qkfoundation::posix::QKTcpPeerUserId;
 using qkfoundation::system::QKSysError;
+using qkfoundation::testsupport::ForkedChild;
 
 using TcpTest = IoTest;
 
@@ -345,6 +349,35 @@ TEST_P(LoopbackTest, CloseFromAnotherThreadEndsBlockedCalls) {
   EXPECT_TRUE(accept.get());
 }
 
+TEST_P(LoopbackTest, PeerUserIdOfBothEnds) {
+  ConnectPair();
+  for (IQKTcpSocket *end : {client_, peer_}) {
+    uid_t uid = 12345;
+    ASSERT_TRUE(QKTcpPeerUserId(end->OSHandle(), uid)) << std::strerror(errno);
+    EXPECT_EQ(uid, ::geteuid());
+  }
+}
+
+TEST_P(LoopbackTest, PeerUserIdOfAnotherUsersConnection) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  sockaddr_storage address = {};
+  std::memcpy(&address, server_->LocalAddress()->SockAddr(), server_->LocalAddress()->AddrLen());
+  const socklen_t length = server_->LocalAddress()->AddrLen();
+  ForkedChild child([&](int report) {
+    // The socket belongs to the user that makes it.
+    bool ok = ::setuid(ForkedChild::kNobody) == 0;
+    int fd = ok ? ::socket(address.ss_family, SOCK_STREAM, 0) : -1;
+    ok = ok && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0;
+    char byte = ok ? 'C' : 'F';
+    ::write(report, &byte, 1);
+  });
+  ASSERT_EQ(child.Report(), 'C');
+  IQKTcpSocket *accepted = server_->Accept();
+  uid_t uid = 0;
+  ASSERT_TRUE(QKTcpPeerUserId(accepted->OSHandle(), uid)) << std::strerror(errno);
+  EXPECT_EQ(uid, ForkedChild::kNobody);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, LoopbackTest, ::testing::Values(AF_INET, AF_INET6),
                          [](const auto &info) {
                            return std::string(info.param == AF_INET ? "IPv4" : "IPv6");
@@ -392,6 +425,18 @@ TEST_F(TcpTest, WildcardServerFallsBackToIPv4) {
   EXPECT_EQ(bound->Family(), AF_INET);
   EXPECT_TRUE(bound->Equals(IQKInet4Addr::WildcardAddr(port)));
   ::close(blocker);
+}
+
+TEST_F(TcpTest, PeerUserIdNeedsAConnectedInternetSocket) {
+  uid_t uid = 0;
+  IQKTcpSocket *unconnected = IQKTcpSocket::Socket();
+  EXPECT_FALSE(QKTcpPeerUserId(unconnected->OSHandle(), uid));
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  EXPECT_FALSE(QKTcpPeerUserId(fds[0], uid));
+  EXPECT_EQ(errno, EAFNOSUPPORT);
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 TEST_F(TcpTest, UnimplementedSocketOptions) {
