@@ -41,7 +41,8 @@ class INCChannelFactory : public IQKType {
   // No arguments, kDefaultLaunchTimeout.
   static INCChannelFactory *AgentLauncher(data::IQKString *executable, INCChannelFactory *inner);
   // Starts `executable` with "-port", a loopback port and `arguments`, and
-  // accepts the agent's TCP connection back on that port.
+  // accepts the agent's TCP connection back on that port (one from a
+  // process of this process's user; others are closed).
   static INCChannelFactory *PoolLauncher(data::IQKString *executable, data::IQKList *arguments);
   // All factories are autoreleased; null arguments throw QKNullPtr.
 };

@@ -1,5 +1,8 @@
 #include "ncomm/PoolLauncher.h"
 
+#include <unistd.h>
+
+#include "__linux__/QKPeerCredentials.h"
 #include "base/QKCast.h"
 #include "data/IQKList.h"
 #include "data/IQKMutableList.h"
@@ -29,6 +32,20 @@ PoolLauncher::PoolLauncher(IQKString *executable, IQKList *arguments,
 
 PoolLauncher::~PoolLauncher() = default;
 
+net::IQKTcpSocket *PoolLauncher::AcceptOwnUser(net::IQKTcpServer *server) {
+  // Every local process can reach the port: a connection of another user
+  // is no agent of ours. It is closed, and the wait goes on.
+  for (;;) {
+    NCPoolScope pass;
+    net::IQKTcpSocket *channel = server->Accept();
+    uid_t peer = 0;
+    if (posix::QKTcpPeerUserId(channel->OSHandle(), peer) && peer == ::geteuid()) {
+      return pass.Keep(channel);
+    }
+    channel->Close();
+  }
+}
+
 io::IQKTimeoutChannel *PoolLauncher::Connect(bool) {
   NCPoolScope pool;
   net::IQKTcpServer *server = net::IQKTcpServer::Server(net::IQKInet4Addr::LoopbackAddr(0), 1);
@@ -46,7 +63,7 @@ io::IQKTimeoutChannel *PoolLauncher::Connect(bool) {
       thread::IQKThread::Spawn(deadline.Get(), QK_LITERAL("KestroAgentAccept"), 0, false);
   net::IQKTcpSocket *channel = nullptr;
   try {
-    channel = server->Accept();
+    channel = AcceptOwnUser(server);
   } catch (base::IQKException &) {
     deadline->Cancel();
     watch->JoinUntilThreadTerminates();

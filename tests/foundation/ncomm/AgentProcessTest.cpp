@@ -1,6 +1,7 @@
 // The launchers with a real agent process: one that binds its pipe late, and
 // one that connects back to a pool launcher.
 
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -8,8 +9,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <thread>
 
+#include "ForkedChild.h"
 #include "NcommTestSupport.h"
 #include "data/IQKList.h"
 #include "data/IQKMutableList.h"
@@ -111,6 +114,42 @@ TEST_F(AgentProcessTest, PoolLauncherGivesUpOnAnAgentThatNeverConnects) {
       new qkfoundation::ncomm::PoolLauncher(Str(kAgent), Arguments({"no", "such"}), 0.3));
   EXPECT_EQ(MessageOf<qkfoundation::io::QKTimeOut>([&] { launcher->Connect(false); }),
             "Agent did not connect within 0.300000 seconds");
+}
+
+// Before the real agent, a process of another user connects to the port
+// and sends what no agent would.
+class ImpostorFirst : public qkfoundation::ncomm::PoolLauncher {
+ public:
+  using PoolLauncher::PoolLauncher;
+  std::unique_ptr<qkfoundation::testsupport::ForkedChild> impostor;
+
+ protected:
+  void StartAgent(IQKList *arguments) override {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port =
+        htons(static_cast<uint16_t>(std::stoi(Text(static_cast<IQKString *>(arguments->Get(1))))));
+    impostor = std::make_unique<qkfoundation::testsupport::ForkedChild>([&](int report) {
+      bool ok = ::setuid(qkfoundation::testsupport::ForkedChild::kNobody) == 0;
+      int fd = ok ? ::socket(AF_INET, SOCK_STREAM, 0) : -1;
+      ok = ok && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+           ::write(fd, "NOTQKNC!", 8) == 8;
+      char byte = ok ? 'C' : 'F';
+      ::write(report, &byte, 1);
+    });
+    EXPECT_EQ(impostor->Report(), 'C');
+    PoolLauncher::StartAgent(arguments);
+  }
+};
+
+TEST_F(AgentProcessTest, PoolLauncherTakesOnlyAConnectionOfItsOwnUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  QKRef<ImpostorFirst> launcher =
+      QKAdopt(new ImpostorFirst(Str(kAgent), Arguments({pidFile_}), 10.0));
+  INCResult *result = Execute(launcher.Get());
+  EXPECT_EQ(Texts(result->Results()->Get(Str("args"))).at(0), "-port");
+  launcher->impostor.reset();
 }
 
 }  // namespace
