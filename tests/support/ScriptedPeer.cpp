@@ -277,6 +277,7 @@ void ScriptedPeer::Run(Session &session, int index) {
                                                   static_cast<IQKType *>(nullptr));
       serializer->Serialize(answer);
       serializer->Flush();
+      bool replying = true;
       for (bool open = true; open;) {
         NCPoolScope requestPool;
         recorder->Take();
@@ -302,10 +303,18 @@ void ScriptedPeer::Run(Session &session, int index) {
           changed_.notify_all();
         }
         PeerReply reply(*this, serializer, writer, std::move(call));
-        if (script) {
-          script(reply);
-        } else {
-          reply.Status(0);
+        if (replying) {
+          try {
+            if (script) {
+              script(reply);
+            } else {
+              reply.Status(0);
+            }
+          } catch (IQKException &) {
+            // The client went away while the replies were going out: what it
+            // sent before (its closing value) is still read.
+            replying = false;
+          }
         }
         open = !reply.close_;
       }
