@@ -1,10 +1,15 @@
 // Starting other programs: Execute's results, its refusals, and Detach.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +22,7 @@
 #include "PoolTest.h"
 #include "TempDir.h"
 #include "ThreadTestSupport.h"
+#include "base/IQKAutoReleasePool.h"
 #include "base/QKExceptions.h"
 #include "data/IQKList.h"
 #include "data/IQKMutableList.h"
@@ -25,6 +31,7 @@
 #include "io/QKFileErrors.h"
 #include "system/IQKProcess.h"
 #include "system/QKSysError.h"
+#include "thread/QKSynchronized.h"
 
 namespace qkfoundation {
 namespace threadtest {
@@ -198,6 +205,100 @@ TEST_F(ProcessTest, DetachReturnsWhileTheGrandchildRuns) {
   const bool ended = WaitForFile(Path("done"));
   if (!ended) kill(grandchild, SIGKILL);
   EXPECT_TRUE(ended);
+}
+
+// The processes whose parent is this one, read from /proc.
+std::vector<pid_t> OwnChildren() {
+  std::vector<pid_t> children;
+  DIR *proc = opendir("/proc");
+  if (!proc) return children;
+  while (const dirent *entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    const std::string stat = ReadFile("/proc/" + std::string(entry->d_name) + "/stat");
+    const std::size_t name = stat.rfind(')');
+    if (name == std::string::npos) continue;
+    std::istringstream fields(stat.substr(name + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (fields >> state >> parent && parent == getpid()) children.push_back(pid);
+  }
+  closedir(proc);
+  return children;
+}
+
+// While it lives, every process started meanwhile stays a child of this
+// one, detached programs too once their starter has gone: each can be ended
+// by its id, and all are reaped here.
+class KeepDescendants {
+ public:
+  KeepDescendants() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+  ~KeepDescendants() {
+    for (pid_t pid : OwnChildren()) kill(pid, SIGKILL);
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+  KeepDescendants(const KeepDescendants &) = delete;
+  KeepDescendants &operator=(const KeepDescendants &) = delete;
+};
+
+// Programs start in a host whose other threads hold the monitors and the
+// allocator at any moment: the child touches none of them, so no start
+// hangs on a lock that a thread of the parent held at the fork. A start
+// that hangs all the same is ended by its id and fails the test.
+TEST_F(ProcessTest, StartsWhileOtherThreadsHoldLocks) {
+  KeepDescendants descendants;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (int t = 0; t < 4; ++t) {
+    busy.emplace_back([&stop, t] {
+      base::IQKAutoReleasePool *pool = base::IQKAutoReleasePool::Create();
+      char objects[64];
+      for (int i = 0; !stop; ++i) {
+        // Each lock of an address nobody holds binds a monitor record and
+        // the unlock gives it back, both under the process-wide pool lock.
+        for (char &object : objects) thread::QKSynchronized lock(&object);
+        if (i % 16 == 0) {
+          base::IQKAutoReleasePool *inner = base::IQKAutoReleasePool::Create();
+          IQKString::UTF8String(
+              std::string(static_cast<std::size_t>(64 + i % 512), 'a' + t).c_str());
+          inner->Dispose();
+        }
+      }
+      pool->Dispose();
+    });
+  }
+
+  constexpr int kRounds = 20;
+  std::atomic<bool> finished{false};
+  std::atomic<bool> giveUp{false};
+  std::thread starter([&] {
+    base::IQKAutoReleasePool *pool = base::IQKAutoReleasePool::Create();
+    for (int i = 0; i < kRounds && !giveUp; ++i) {
+      EXPECT_EQ(IQKProcess::Execute(S(kProbe), Arguments({"exit", "0"})), 0) << i;
+      IQKProcess::Detach(S(kProbe), Arguments({"args", temp_ / ("args" + std::to_string(i))}));
+    }
+    pool->Dispose();
+    finished = true;
+  });
+  for (int waited = 0; !finished && waited < 12000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!finished) {
+    ADD_FAILURE() << "a program start hung";
+    giveUp = true;
+    while (!finished) {
+      for (pid_t pid : OwnChildren()) kill(pid, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  starter.join();
+  stop = true;
+  for (std::thread &thread : busy) thread.join();
+  for (int i = 0; i < kRounds && !giveUp; ++i) {  // each detached program ran to its end
+    EXPECT_TRUE(WaitForFile(temp_ / ("args" + std::to_string(i)))) << i;
+  }
 }
 
 }  // namespace
