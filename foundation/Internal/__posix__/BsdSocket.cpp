@@ -20,8 +20,16 @@ int Clamp(std::size_t count) {
   return count > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(count);
 }
 
-bool Interrupted(const system::QKSysError &e) {
-  return e.Code() == EINTR;
+// Runs `call` again for as long as it fails with EINTR.
+template <class Call>
+auto Restarting(Call call) -> decltype(call()) {
+  for (;;) {
+    try {
+      return call();
+    } catch (system::QKSysError &e) {
+      if (e.Code() != EINTR) throw;
+    }
+  }
 }
 
 }  // namespace
@@ -73,37 +81,23 @@ void BsdSocket::Close() noexcept {
 
 std::size_t BsdSocket::Recv(void *buffer, std::size_t count) {
   Use use(*this);
-  for (;;) {
-    try {
-      return static_cast<std::size_t>(Bsd::Recv(use.Fd(), buffer, Clamp(count), 0));
-    } catch (system::QKSysError &e) {
-      if (!Interrupted(e)) throw;
-    }
-  }
+  return Restarting(
+      [&] { return static_cast<std::size_t>(Bsd::Recv(use.Fd(), buffer, Clamp(count), 0)); });
 }
 
 std::size_t BsdSocket::Send(const void *buffer, std::size_t count) {
   Use use(*this);
-  for (;;) {
-    try {
-      return static_cast<std::size_t>(Bsd::Send(use.Fd(), buffer, Clamp(count), 0));
-    } catch (system::QKSysError &e) {
-      if (!Interrupted(e)) throw;
-    }
-  }
+  return Restarting(
+      [&] { return static_cast<std::size_t>(Bsd::Send(use.Fd(), buffer, Clamp(count), 0)); });
 }
 
 int BsdSocket::Accept(sockaddr *address, socklen_t *length) {
   Use use(*this);
-  socklen_t room = *length;
-  for (;;) {
-    try {
-      *length = room;
-      return Bsd::Accept(use.Fd(), address, length);
-    } catch (system::QKSysError &e) {
-      if (!Interrupted(e)) throw;
-    }
-  }
+  const socklen_t room = *length;
+  return Restarting([&] {
+    *length = room;
+    return Bsd::Accept(use.Fd(), address, length);
+  });
 }
 
 double BsdSocket::GetTimeout() {
