@@ -402,29 +402,50 @@ TEST_F(TcpTest, WildcardServerOnAnyPort) {
   EXPECT_THROW(IQKTcpServer::Server(70000, 5), QKIllegalArgument);
 }
 
-TEST_F(TcpTest, WildcardServerFallsBackToIPv4) {
-  // An IPv6-only listener on ::1 keeps the IPv6 wildcard from binding its
-  // port, as a system without IPv6 would; IPv4 is still free there.
-  int blocker = ::socket(AF_INET6, SOCK_STREAM, 0);
-  if (blocker < 0) GTEST_SKIP() << "no IPv6";
+// An IPv6-only listener on ::1 at a port the system picks; -1 without IPv6.
+int BlockIPv6Port(int &port) {
+  int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
   int on = 1;
-  ::setsockopt(blocker, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
   sockaddr_in6 address = {};
   address.sin6_family = AF_INET6;
   address.sin6_addr = in6addr_loopback;
   socklen_t length = sizeof address;
-  if (::bind(blocker, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-      ::listen(blocker, 1) != 0 ||
-      ::getsockname(blocker, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-    ::close(blocker);
-    GTEST_SKIP() << "no IPv6 loopback";
+  if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+      ::listen(fd, 1) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+    ::close(fd);
+    return -1;
   }
-  int port = ntohs(address.sin6_port);
-  IQKTcpServer *server = IQKTcpServer::Server(port, 5);
-  IQKInetAddr *bound = server->LocalAddress();
-  EXPECT_EQ(bound->Family(), AF_INET);
-  EXPECT_TRUE(bound->Equals(IQKInet4Addr::WildcardAddr(port)));
-  ::close(blocker);
+  port = ntohs(address.sin6_port);
+  return fd;
+}
+
+TEST_F(TcpTest, WildcardServerFallsBackToIPv4) {
+  // The blocker keeps the IPv6 wildcard from binding its port, as a system
+  // without IPv6 would. The same port on IPv4 may be in use by some other
+  // connection of the machine (the system picked it for IPv6 alone): then
+  // another port is tried.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    int port = 0;
+    const int blocker = BlockIPv6Port(port);
+    if (blocker < 0) GTEST_SKIP() << "no IPv6 loopback";
+    IQKTcpServer *server = nullptr;
+    try {
+      server = IQKTcpServer::Server(port, 5);
+    } catch (QKSysError &e) {
+      ::close(blocker);
+      if (e.Code() == EADDRINUSE) continue;
+      throw;
+    }
+    IQKInetAddr *bound = server->LocalAddress();
+    EXPECT_EQ(bound->Family(), AF_INET);
+    EXPECT_TRUE(bound->Equals(IQKInet4Addr::WildcardAddr(port)));
+    ::close(blocker);
+    return;
+  }
+  ADD_FAILURE() << "no port was free on IPv4 in 20 attempts";
 }
 
 TEST_F(TcpTest, PeerUserIdNeedsAConnectedInternetSocket) {
