@@ -11,5 +11,8 @@ if(KESTRO_SANITIZE)
   add_link_options(${_san})
 endif()
 
+# Symbols are bound at load time: a forked child then never enters the
+# dynamic loader (and its locks) between fork and exec.
+set(KESTRO_BIND_NOW_LINK_OPTIONS -Wl,-z,now -Wl,-z,relro)
 # Executables export their symbols so that stack traces can name functions.
-set(KESTRO_EXE_LINK_OPTIONS -rdynamic)
+set(KESTRO_EXE_LINK_OPTIONS -rdynamic ${KESTRO_BIND_NOW_LINK_OPTIONS})
