@@ -71,7 +71,7 @@ void FormatSpec::ParseFlags() {
 }
 
 void FormatSpec::ParseWidth() {
-  // '0' is the first digit of the width; it stays in the spec text, so the
+  // '0' is the first digit of the width; it stays in the conversion text, so the
   // system formatter still fills with zeros.
   if (*cursor_.next == '*') QKIllegalArgument::Throw("'*' not supported as field width");
   if (IsDigit(*cursor_.next)) width_ = TakeNumber();

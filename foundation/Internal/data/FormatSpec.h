@@ -48,11 +48,11 @@ class FormatSpec {
   void ParsePrecision();
   void ParseLength();
   void ParseSpecChar();
-  // Takes the cursor's character into the spec text.
+  // Takes the cursor's character into the conversion text.
   char Take();
   int TakeNumber();
   void AppendBlanks(int count);
-  // The system formatter's text of the spec with one argument, whole.
+  // The system formatter's text of the conversion with one argument, whole.
   template <class T>
   void Render(T value);
 
