@@ -44,7 +44,7 @@ class UTF8Builder : public data::IQKStringAppender {
   char *buffer_;
   int length_;
   int capacity_;
-  unsigned short inline_capacity_;
+  [[maybe_unused]] unsigned short inline_capacity_;  // kept for the documented field layout
   char *inline_buffer_;
 };
 
