@@ -1,7 +1,7 @@
 #include "util/QKFormatter.h"
 
 #include "base/QKExceptions.h"
-#include "data/FormatSpec.h"
+#include "data/FormatConversion.h"
 #include "util/IQKStringAppender.h"
 
 namespace qkfoundation {

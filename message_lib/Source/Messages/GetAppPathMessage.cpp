@@ -6,7 +6,7 @@ namespace impl {
 
 const char *const GetAppPathMessage::TYPE = "kestro.ControlMessage.GetAppPath.Request";
 
-GetAppPathMessage::GetAppPathMessage() : TargetSpecifierRequest(TYPE) {}
+GetAppPathMessage::GetAppPathMessage() : TargetedControlRequest(TYPE) {}
 
 api5::KestroMessage *GetAppPathMessage::Clone() const {
   return new GetAppPathMessage(*this);

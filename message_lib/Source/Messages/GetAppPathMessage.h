@@ -1,14 +1,14 @@
 #ifndef KESTRO_MESSAGES_GETAPPPATHMESSAGE_H
 #define KESTRO_MESSAGES_GETAPPPATHMESSAGE_H
 
-#include "Messages/TargetSpecifierRequest.h"
+#include "Messages/TargetedControlRequest.h"
 
 namespace ostrel {
 namespace kestro {
 namespace impl {
 
 // Asks the broker for the path where an application is installed.
-class GetAppPathMessage : public TargetSpecifierRequest {
+class GetAppPathMessage : public TargetedControlRequest {
  public:
   // "kestro.ControlMessage.GetAppPath.Request"
   static const char *const TYPE;

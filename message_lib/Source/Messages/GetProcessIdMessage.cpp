@@ -6,7 +6,7 @@ namespace impl {
 
 const char *const GetProcessIdMessage::TYPE = "kestro.ControlMessage.GetProcessId.Request";
 
-GetProcessIdMessage::GetProcessIdMessage() : TargetSpecifierRequest(TYPE) {}
+GetProcessIdMessage::GetProcessIdMessage() : TargetedControlRequest(TYPE) {}
 
 api5::KestroMessage *GetProcessIdMessage::Clone() const {
   return new GetProcessIdMessage(*this);

@@ -1,14 +1,14 @@
 #ifndef KESTRO_MESSAGES_GETPROCESSIDMESSAGE_H
 #define KESTRO_MESSAGES_GETPROCESSIDMESSAGE_H
 
-#include "Messages/TargetSpecifierRequest.h"
+#include "Messages/TargetedControlRequest.h"
 
 namespace ostrel {
 namespace kestro {
 namespace impl {
 
 // Asks the broker for the process id of a running application.
-class GetProcessIdMessage : public TargetSpecifierRequest {
+class GetProcessIdMessage : public TargetedControlRequest {
  public:
   // "kestro.ControlMessage.GetProcessId.Request"
   static const char *const TYPE;

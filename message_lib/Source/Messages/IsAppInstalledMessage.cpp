@@ -6,7 +6,7 @@ namespace impl {
 
 const char *const IsAppInstalledMessage::TYPE = "kestro.ControlMessage.IsAppInstalled.Request";
 
-IsAppInstalledMessage::IsAppInstalledMessage() : TargetSpecifierRequest(TYPE) {}
+IsAppInstalledMessage::IsAppInstalledMessage() : TargetedControlRequest(TYPE) {}
 
 api5::KestroMessage *IsAppInstalledMessage::Clone() const {
   return new IsAppInstalledMessage(*this);

@@ -1,14 +1,14 @@
 #ifndef KESTRO_MESSAGES_ISAPPINSTALLEDMESSAGE_H
 #define KESTRO_MESSAGES_ISAPPINSTALLEDMESSAGE_H
 
-#include "Messages/TargetSpecifierRequest.h"
+#include "Messages/TargetedControlRequest.h"
 
 namespace ostrel {
 namespace kestro {
 namespace impl {
 
 // Asks the broker for whether an application is installed.
-class IsAppInstalledMessage : public TargetSpecifierRequest {
+class IsAppInstalledMessage : public TargetedControlRequest {
  public:
   // "kestro.ControlMessage.IsAppInstalled.Request"
   static const char *const TYPE;

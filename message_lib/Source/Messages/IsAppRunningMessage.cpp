@@ -6,7 +6,7 @@ namespace impl {
 
 const char *const IsAppRunningMessage::TYPE = "kestro.ControlMessage.IsAppRunning.Request";
 
-IsAppRunningMessage::IsAppRunningMessage() : TargetSpecifierRequest(TYPE) {}
+IsAppRunningMessage::IsAppRunningMessage() : TargetedControlRequest(TYPE) {}
 
 api5::KestroMessage *IsAppRunningMessage::Clone() const {
   return new IsAppRunningMessage(*this);

@@ -1,14 +1,14 @@
 #ifndef KESTRO_MESSAGES_ISAPPRUNNINGMESSAGE_H
 #define KESTRO_MESSAGES_ISAPPRUNNINGMESSAGE_H
 
-#include "Messages/TargetSpecifierRequest.h"
+#include "Messages/TargetedControlRequest.h"
 
 namespace ostrel {
 namespace kestro {
 namespace impl {
 
 // Asks the broker for whether an application is running.
-class IsAppRunningMessage : public TargetSpecifierRequest {
+class IsAppRunningMessage : public TargetedControlRequest {
  public:
   // "kestro.ControlMessage.IsAppRunning.Request"
   static const char *const TYPE;

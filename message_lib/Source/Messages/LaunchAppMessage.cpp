@@ -12,7 +12,7 @@ namespace impl {
 
 const char *const LaunchAppMessage::TYPE = "kestro.ControlMessage.LaunchApp.Request";
 
-LaunchAppMessage::LaunchAppMessage() : TargetSpecifierRequest(TYPE), m_focus(false) {}
+LaunchAppMessage::LaunchAppMessage() : TargetedControlRequest(TYPE), m_focus(false) {}
 
 LaunchAppMessage::LaunchAppMessage(const LaunchAppMessage &other) = default;
 
@@ -47,7 +47,7 @@ void LaunchAppMessage::SetFocus(bool focus) {
 }
 
 std::string LaunchAppMessage::GetDecodedPayload() const {
-  std::string payload = TargetSpecifierRequest::GetDecodedPayload();
+  std::string payload = TargetedControlRequest::GetDecodedPayload();
   AppendXmlElement(payload, "cmdLine", m_cmdLine);
   payload += m_focus ? "<focus>true</focus>" : "<focus>false</focus>";
   return payload;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Messages/TargetSpecifierRequest.h"
+#include "Messages/TargetedControlRequest.h"
 
 namespace ostrel {
 namespace kestro {
@@ -12,7 +12,7 @@ namespace impl {
 // Asks the broker to launch an application with a command line, taking the
 // focus or not. The fragment adds "<cmdLine>" and "<focus>" (both optional
 // when read back) to the sequence id and target specifier.
-class LaunchAppMessage : public TargetSpecifierRequest {
+class LaunchAppMessage : public TargetedControlRequest {
  public:
   // "kestro.ControlMessage.LaunchApp.Request"
   static const char *const TYPE;

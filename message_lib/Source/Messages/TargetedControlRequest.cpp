@@ -1,4 +1,4 @@
-#include "Messages/TargetSpecifierRequest.h"
+#include "Messages/TargetedControlRequest.h"
 
 #include <utility>
 
@@ -9,48 +9,48 @@ namespace ostrel {
 namespace kestro {
 namespace impl {
 
-TargetSpecifierRequest::TargetSpecifierRequest(const char *type) : m_sequenceId(0) {
+TargetedControlRequest::TargetedControlRequest(const char *type) : m_sequenceId(0) {
   SetType(type);
 }
 
-TargetSpecifierRequest::TargetSpecifierRequest(const TargetSpecifierRequest &other) = default;
+TargetedControlRequest::TargetedControlRequest(const TargetedControlRequest &other) = default;
 
-TargetSpecifierRequest &TargetSpecifierRequest::operator=(const TargetSpecifierRequest &other) {
+TargetedControlRequest &TargetedControlRequest::operator=(const TargetedControlRequest &other) {
   std::string targetSpecifier = other.m_targetSpecifier;
   m_sequenceId = other.m_sequenceId;
   m_targetSpecifier.swap(targetSpecifier);
   return *this;
 }
 
-unsigned long TargetSpecifierRequest::GetSequenceId() const {
+unsigned long TargetedControlRequest::GetSequenceId() const {
   return m_sequenceId;
 }
 
-void TargetSpecifierRequest::SetSequenceId(unsigned long sequenceId) {
+void TargetedControlRequest::SetSequenceId(unsigned long sequenceId) {
   m_sequenceId = sequenceId;
 }
 
-std::string TargetSpecifierRequest::GetTargetSpecifier() const {
+std::string TargetedControlRequest::GetTargetSpecifier() const {
   return m_targetSpecifier;
 }
 
-void TargetSpecifierRequest::SetTargetSpecifier(const std::string &targetSpecifier) {
+void TargetedControlRequest::SetTargetSpecifier(const std::string &targetSpecifier) {
   m_targetSpecifier = targetSpecifier;
 }
 
-std::string TargetSpecifierRequest::GetDecodedPayload() const {
+std::string TargetedControlRequest::GetDecodedPayload() const {
   std::string payload;
   AppendSequenceIdElement(payload, m_sequenceId);
   AppendXmlElement(payload, "targetSpecifier", m_targetSpecifier);
   return payload;
 }
 
-void TargetSpecifierRequest::SetDecodedPayloadData(const std::string &payload) {
+void TargetedControlRequest::SetDecodedPayloadData(const std::string &payload) {
   XmlDocument document;
   ReadSequenceIdAndTarget(ParsePayloadElement(document, payload));
 }
 
-bool TargetSpecifierRequest::ReadSequenceIdAndTarget(const XmlNode *payload) {
+bool TargetedControlRequest::ReadSequenceIdAndTarget(const XmlNode *payload) {
   const XmlNode *sequenceId = FindChild(payload, "sequenceId");
   const XmlNode *targetSpecifier = FindChild(payload, "targetSpecifier");
   if (!sequenceId || !targetSpecifier) return false;
@@ -62,7 +62,7 @@ bool TargetSpecifierRequest::ReadSequenceIdAndTarget(const XmlNode *payload) {
   return true;
 }
 
-void TargetSpecifierRequest::SwapSequenceIdAndTarget(TargetSpecifierRequest &other) noexcept {
+void TargetedControlRequest::SwapSequenceIdAndTarget(TargetedControlRequest &other) noexcept {
   std::swap(m_sequenceId, other.m_sequenceId);
   m_targetSpecifier.swap(other.m_targetSpecifier);
 }

@@ -14,7 +14,7 @@ namespace impl {
 // the host's call and the target specifier naming the application. The
 // fragment is "<sequenceId>" ... "<targetSpecifier>" ..., both required when
 // read back.
-class TargetSpecifierRequest : public ControlMessage {
+class TargetedControlRequest : public ControlMessage {
  public:
   unsigned long GetSequenceId() const;
   void SetSequenceId(unsigned long sequenceId);
@@ -25,15 +25,15 @@ class TargetSpecifierRequest : public ControlMessage {
   void SetDecodedPayloadData(const std::string &payload) override;
 
  protected:
-  explicit TargetSpecifierRequest(const char *type);
-  TargetSpecifierRequest(const TargetSpecifierRequest &other);
+  explicit TargetedControlRequest(const char *type);
+  TargetedControlRequest(const TargetedControlRequest &other);
   // Copies the sequence id and the target specifier only.
-  TargetSpecifierRequest &operator=(const TargetSpecifierRequest &other);
+  TargetedControlRequest &operator=(const TargetedControlRequest &other);
 
   // Reads both fields from a payload element; false, changing nothing, when
   // either child is missing.
   bool ReadSequenceIdAndTarget(const XmlNode *payload);
-  void SwapSequenceIdAndTarget(TargetSpecifierRequest &other) noexcept;
+  void SwapSequenceIdAndTarget(TargetedControlRequest &other) noexcept;
 
  private:
   unsigned long m_sequenceId;

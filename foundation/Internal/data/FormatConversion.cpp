@@ -1,4 +1,4 @@
-#include "data/FormatSpec.h"
+#include "data/FormatConversion.h"
 
 #include <climits>
 #include <cstdlib>

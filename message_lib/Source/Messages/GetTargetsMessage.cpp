@@ -1,4 +1,4 @@
-#include "Messages/GetSpecifiersMessage.h"
+#include "Messages/GetTargetsMessage.h"
 
 #include "Messages/ControlPayload.h"
 #include "Messages/XmlDocument.h"
