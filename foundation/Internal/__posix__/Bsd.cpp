@@ -11,6 +11,7 @@
 #include "__linux__/QKNoSigPipe.h"
 #include "__posix__/Posix.h"
 #include "__posix__/PosixTime.h"
+#include "base/QKVarArgs.h"
 #include "data/IQKString.h"
 #include "impl/UTF16Builder.h"
 #include "system/PosixError.h"
@@ -214,16 +215,8 @@ void Bsd::Throw(const char *name, int code) {
 }
 
 void Bsd::Throw(int code, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
   QKRef<IQKString> message;
-  try {
-    message = PosixError::CreateMessage(code, format, args);
-  } catch (...) {  // a format the formatter refuses: the arguments still end
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(format, message = PosixError::CreateMessage(code, format, args));
   PosixError::Throw(message.Get(), code);
 }
 

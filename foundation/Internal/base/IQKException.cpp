@@ -5,6 +5,7 @@
 #include "base/QKException.h"
 #include "base/QKExceptionText.h"
 #include "base/QKRef.h"
+#include "base/QKVarArgs.h"
 #include "data/IQKString.h"
 #include "util/IQKStackTrace.h"
 #include "util/QKLog.h"
@@ -37,16 +38,8 @@ void IQKException::Throw(data::IQKString *message) {
 }
 
 void IQKException::Throw(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
   QKRef<data::IQKString> message;
-  try {
-    message = data::IQKString::CreateWithFormat(format, args);
-  } catch (...) {  // a bad format: the arguments are ended all the same
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(format, message = data::IQKString::CreateWithFormat(format, args));
   throw QKException(message);
 }
 

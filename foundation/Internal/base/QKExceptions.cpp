@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "base/IQKType.h"
+#include "base/QKVarArgs.h"
 #include "data/IQKString.h"
 #include "data/QKStringLiteral.h"
 #include "impl/UTF16Builder.h"
@@ -20,19 +21,11 @@ QKRef<data::IQKString> FormatMessage(const char *format, va_list args) {
 
 // Throws E with the message formatted from the variadic arguments; a bad
 // format throws its own exception, after the arguments were ended.
-#define QK_THROW_FORMATTED(E, format)        \
-  do {                                       \
-    va_list args;                            \
-    va_start(args, format);                  \
-    QKRef<data::IQKString> message;          \
-    try {                                    \
-      message = FormatMessage(format, args); \
-    } catch (...) {                          \
-      va_end(args);                          \
-      throw;                                 \
-    }                                        \
-    va_end(args);                            \
-    throw E(message);                        \
+#define QK_THROW_FORMATTED(E, format)                               \
+  do {                                                              \
+    QKRef<data::IQKString> message;                                 \
+    QK_WITH_VARARGS(format, message = FormatMessage(format, args)); \
+    throw E(message);                                               \
   } while (false)
 
 QKOutOfMemory::QKOutOfMemory() : QKException(QK_LITERAL("Out of memory")) {}

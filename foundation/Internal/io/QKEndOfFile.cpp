@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "base/QKRef.h"
+#include "base/QKVarArgs.h"
 #include "data/IQKString.h"
 
 namespace qkfoundation {
@@ -14,16 +15,8 @@ QKEndOfFile::QKEndOfFile(data::IQKString *message, int channelId)
     : QKException(message), channelId_(channelId) {}
 
 void QKEndOfFile::Throw(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
   base::QKRef<data::IQKString> message;
-  try {
-    message = data::IQKString::CreateWithFormat(format, args);
-  } catch (...) {  // a format the formatter refuses: the arguments still end
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(format, message = data::IQKString::CreateWithFormat(format, args));
   throw QKEndOfFile(message);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "base/QKRef.h"
+#include "base/QKVarArgs.h"
 #include "data/IQKString.h"
 
 namespace qkfoundation {
@@ -11,16 +12,8 @@ namespace io {
 QKTimeOut::QKTimeOut(data::IQKString *message) : QKException(message) {}
 
 void QKTimeOut::Throw(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
   base::QKRef<data::IQKString> message;
-  try {
-    message = data::IQKString::CreateWithFormat(format, args);
-  } catch (...) {  // a format the formatter refuses: the arguments still end
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(format, message = data::IQKString::CreateWithFormat(format, args));
   throw QKTimeOut(message);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "base/QKVarArgs.h"
 #include "data/IQKString.h"
 
 namespace qkfoundation {
@@ -21,16 +22,8 @@ void NCException::Throw(IQKString *reason, IQKString *message) {
 }
 
 void NCException::Throw(IQKString *reason, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
   base::QKRef<IQKString> message;
-  try {
-    message = IQKString::CreateWithFormat(format, args);
-  } catch (...) {  // a format the formatter refuses: the arguments still end
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(format, message = IQKString::CreateWithFormat(format, args));
   throw NCException(reason, message.Get());
 }
 

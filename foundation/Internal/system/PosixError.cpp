@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/QKVarArgs.h"
 #include "data/IQKString.h"
 #include "data/QKStringLiteral.h"
 #include "impl/UTF16Builder.h"
@@ -66,16 +67,8 @@ void PosixError::Throw(char const *name, int code) {
 }
 
 void PosixError::Throw(int code, char const *format, ...) {
-  va_list args;
-  va_start(args, format);
   QKRef<IQKString> message;
-  try {
-    message = CreateMessage(code, format, args);
-  } catch (...) {  // a format the formatter refuses: the arguments still end
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(format, message = CreateMessage(code, format, args));
   Throw(message.Get(), code);
 }
 
@@ -89,16 +82,8 @@ void PosixError::Throw(Data const &data, char const *name, int code) {
 }
 
 void PosixError::Throw(Data const &data, int code, char const *format, ...) {
-  va_list args;
-  va_start(args, format);
   QKRef<IQKString> message;
-  try {
-    message = CreateMessage(code, format, args);
-  } catch (...) {  // a format the formatter refuses: the arguments still end
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(format, message = CreateMessage(code, format, args));
   Throw(data, message.Get(), code);
 }
 
