@@ -18,6 +18,7 @@
 #include "__linux__/QKSysctl.h"
 #include "base/QKAssert.h"
 #include "base/QKExceptions.h"
+#include "base/QKVarArgs.h"
 #include "data/IQKEncoding.h"
 #include "data/IQKString.h"
 #include "system/PosixError.h"
@@ -37,16 +38,8 @@ namespace {
 // else can change it.
 [[noreturn]] void Fail(const char *format, ...) {
   int code = errno;
-  va_list args;
-  va_start(args, format);
   base::QKRef<data::IQKString> message;
-  try {
-    message = PosixError::CreateMessage(code, format, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(format, message = PosixError::CreateMessage(code, format, args));
   PosixError::Throw(message.Get(), code);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/QKAssert.h"
+#include "base/QKVarArgs.h"
 #include "data/List.h"
 #include "data/ListIter.h"
 #include "util/IQKStringAppender.h"
@@ -138,30 +139,14 @@ base::QKRef<IQKList> IQKList::Create(IQKCollection *collection) {
 }
 
 IQKList *IQKList::ListWithArgs(IQKType *first, ...) {
-  va_list args;
-  va_start(args, first);
   base::QKRef<IQKList> list;
-  try {
-    list = CreateWithArgs(first, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(first, list = CreateWithArgs(first, args));
   return list.AutoRelease();
 }
 
 base::QKRef<IQKList> IQKList::CreateWithArgs(IQKType *first, ...) {
-  va_list args;
-  va_start(args, first);
   base::QKRef<IQKList> list;
-  try {
-    list = CreateWithArgs(first, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(first, list = CreateWithArgs(first, args));
   return list;
 }
 

@@ -1,6 +1,7 @@
 #include "data/IQKMap.h"
 
 #include "base/QKAssert.h"
+#include "base/QKVarArgs.h"
 #include "data/IQKMutableMap.h"
 #include "data/Map.h"
 #include "util/IQKStringAppender.h"
@@ -104,30 +105,14 @@ base::QKRef<IQKMap> IQKMap::Create(IQKMap *source) {
 }
 
 IQKMap *IQKMap::MapWithArgs(IQKType *key, IQKType *value, ...) {
-  va_list args;
-  va_start(args, value);
   base::QKRef<IQKMap> map;
-  try {
-    map = CreateWithArgs(key, value, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(value, map = CreateWithArgs(key, value, args));
   return map.AutoRelease();
 }
 
 base::QKRef<IQKMap> IQKMap::CreateWithArgs(IQKType *key, IQKType *value, ...) {
-  va_list args;
-  va_start(args, value);
   base::QKRef<IQKMap> map;
-  try {
-    map = CreateWithArgs(key, value, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(value, map = CreateWithArgs(key, value, args));
   return map;
 }
 

@@ -5,6 +5,7 @@
 #include "__posix__/QKStr_np.h"
 #include "base/QKAssert.h"
 #include "base/QKMalloc.h"
+#include "base/QKVarArgs.h"
 #include "data/IQKEncoding.h"
 #include "data/MutableString.h"
 
@@ -112,15 +113,7 @@ IQKMutableString &IQKMutableString::AppendDouble(double v) {
 }
 
 IQKMutableString &IQKMutableString::AppendFormat(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  try {
-    AppendFormat(format, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(format, AppendFormat(format, args));
   return *this;
 }
 

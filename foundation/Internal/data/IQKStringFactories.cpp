@@ -3,6 +3,7 @@
 
 #include "base/QKAssert.h"
 #include "base/QKExceptions.h"
+#include "base/QKVarArgs.h"
 #include "data/IQKEncoding.h"
 #include "data/IQKString.h"
 #include "data/QKStringLiteral.h"
@@ -109,16 +110,9 @@ QKRef<IQKString> IQKString::Create(const char *s, std::size_t n, IQKEncoding *e)
 }
 
 IQKString *IQKString::Format(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  try {
-    IQKString *string = Format(format, args);
-    va_end(args);
-    return string;
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
+  IQKString *string = nullptr;
+  QK_WITH_VARARGS(format, string = Format(format, args));
+  return string;
 }
 
 IQKString *IQKString::Format(const char *format, va_list args) {
@@ -128,16 +122,9 @@ IQKString *IQKString::Format(const char *format, va_list args) {
 }
 
 QKRef<IQKString> IQKString::CreateWithFormat(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  try {
-    QKRef<IQKString> string = CreateWithFormat(format, args);
-    va_end(args);
-    return string;
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
+  QKRef<IQKString> string;
+  QK_WITH_VARARGS(format, string = CreateWithFormat(format, args));
+  return string;
 }
 
 QKRef<IQKString> IQKString::CreateWithFormat(const char *format, va_list args) {
