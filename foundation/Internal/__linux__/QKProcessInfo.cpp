@@ -67,33 +67,15 @@ int QKExecutablePath(char *buffer, uint32_t *size) {
     errno = EINVAL;
     return -1;
   }
-  // readlink does not terminate the text and cuts it silently: a result that
-  // fills the buffer may be cut, so try again with more room.
-  std::vector<char> link(4096);
-  ssize_t length = 0;
-  for (;;) {
-    length = readlink("/proc/self/exe", link.data(), link.size());
-    if (length < 0) return -1;
-    if (static_cast<size_t>(length) < link.size()) break;
-    if (link.size() >= (1u << 20)) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    link.resize(link.size() * 2);
-  }
-  static const char kDeleted[] = " (deleted)";
-  const size_t markLength = sizeof kDeleted - 1;
-  size_t n = static_cast<size_t>(length);
-  if (n > markLength && std::memcmp(link.data() + n - markLength, kDeleted, markLength) == 0) {
-    n -= markLength;
-  }
+  std::string path;
+  if (QKReadExecutableLink("/proc/self/exe", path) != 0) return -1;
+  const size_t n = path.size();
   if (!buffer || n + 1 > *size) {
     *size = static_cast<uint32_t>(n + 1);
     errno = ENOMEM;
     return -1;
   }
-  std::memcpy(buffer, link.data(), n);
-  buffer[n] = '\0';
+  std::memcpy(buffer, path.c_str(), n + 1);
   return 0;
 }
 
