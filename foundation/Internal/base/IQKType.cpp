@@ -2,12 +2,12 @@
 
 #include <typeinfo>
 
-#include "__linux__/QKAtomic.h"
 #include "base/AutoReleasePool.h"
 #include "data/IQKString.h"
+#include "data/IQKStringAppender.h"
 #include "data/QKStringLiteral.h"
+#include "impl/QKAtomic.h"
 #include "impl/UTF16Builder.h"
-#include "util/IQKStringAppender.h"
 #include "util/QKDebug.h"
 
 namespace qkfoundation {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "base/QKRange.h"
+#include "util/QKRange.h"
 
 namespace qkfoundation {
 namespace base {

@@ -3,7 +3,7 @@
 #include <typeinfo>
 
 #include "base/QKException.h"
-#include "base/QKRange.h"
+#include "util/QKRange.h"
 
 namespace qkfoundation {
 class IQKType;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "data/IQKStringAppender.h"
 #include "data/Int.h"
-#include "util/IQKStringAppender.h"
 #include "util/QKSaturate.h"
 
 namespace qkfoundation {

@@ -9,7 +9,7 @@
 #include "__posix__/QKStr_np.h"
 #include "base/IQKType.h"
 #include "base/QKExceptions.h"
-#include "util/IQKStringAppender.h"
+#include "data/IQKStringAppender.h"
 #include "util/QKDebug.h"
 
 namespace qkfoundation {

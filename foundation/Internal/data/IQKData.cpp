@@ -5,7 +5,7 @@
 #include "base/IQKAllocator.h"
 #include "base/QKAssert.h"
 #include "data/DataWrapper.h"
-#include "util/IQKStringAppender.h"
+#include "data/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace data {

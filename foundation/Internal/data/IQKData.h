@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/QKRange.h"
 #include "base/QKRef.h"
 #include "util/IQKCloning.h"
+#include "util/QKRange.h"
 
 namespace qkfoundation {
 namespace base {

@@ -7,7 +7,7 @@
 #include "__posix__/Posix.h"
 #include "base/QKAssert.h"
 #include "data/Date.h"
-#include "util/IQKStringAppender.h"
+#include "data/IQKStringAppender.h"
 #include "util/QKSaturate.h"
 
 namespace qkfoundation {

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "base/QKStaticInstance.h"
+#include "data/IQKStringAppender.h"
 #include "impl/ASCIIEncoding.h"
 #include "impl/UTF16Encoding.h"
 #include "impl/UTF8Encoding.h"
-#include "util/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace data {

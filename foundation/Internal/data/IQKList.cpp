@@ -4,9 +4,9 @@
 
 #include "base/QKAssert.h"
 #include "base/QKVarArgs.h"
+#include "data/IQKStringAppender.h"
 #include "data/List.h"
 #include "data/ListIter.h"
-#include "util/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace data {

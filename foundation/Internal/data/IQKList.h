@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstddef>
 
-#include "base/QKRange.h"
 #include "base/QKRef.h"
 #include "data/IQKCollection.h"
+#include "util/QKRange.h"
 
 namespace qkfoundation {
 namespace data {

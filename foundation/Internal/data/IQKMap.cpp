@@ -3,8 +3,8 @@
 #include "base/QKAssert.h"
 #include "base/QKVarArgs.h"
 #include "data/IQKMutableMap.h"
+#include "data/IQKStringAppender.h"
 #include "data/Map.h"
-#include "util/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace data {

@@ -10,11 +10,11 @@
 #include "base/QKExceptions.h"
 #include "data/IQKEncoding.h"
 #include "data/IQKMutableString.h"
+#include "data/IQKStringAppender.h"
 #include "data/QKStringHash.h"
 #include "data/UTF16Factory.h"
 #include "data/UTF16String.h"
 #include "impl/UTF16Builder.h"
-#include "util/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace data {

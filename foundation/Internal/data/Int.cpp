@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "data/Double.h"
-#include "util/IQKStringAppender.h"
+#include "data/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace data {

@@ -1,7 +1,7 @@
 #include "data/Nil.h"
 
 #include "base/QKStaticInstance.h"
-#include "util/IQKStringAppender.h"
+#include "data/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace data {

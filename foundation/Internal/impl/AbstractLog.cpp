@@ -1,6 +1,6 @@
 #include "impl/AbstractLog.h"
 
-#include "util/IQKStringAppender.h"
+#include "data/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace impl {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "__linux__/QKSpinLock.h"
 #include "impl/QKASCIIWrapper.h"
+#include "impl/QKSpinLock.h"
 
 namespace qkfoundation {
 namespace impl {

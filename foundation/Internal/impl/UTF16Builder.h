@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "base/QKRef.h"
-#include "util/IQKStringAppender.h"
+#include "data/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace data {

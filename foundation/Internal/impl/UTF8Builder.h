@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "util/IQKStringAppender.h"
+#include "data/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace impl {

@@ -5,7 +5,7 @@
 #include "base/QKAssert.h"
 #include "data/IQKMutableMap.h"
 #include "data/IQKString.h"
-#include "util/IQKStringAppender.h"
+#include "data/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace ncomm {

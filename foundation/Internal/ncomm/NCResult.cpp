@@ -3,7 +3,7 @@
 #include "base/QKAssert.h"
 #include "data/IQKMap.h"
 #include "data/IQKString.h"
-#include "util/IQKStringAppender.h"
+#include "data/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace ncomm {

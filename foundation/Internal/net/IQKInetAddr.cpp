@@ -8,9 +8,9 @@
 #include "base/QKAssert.h"
 #include "base/QKExceptions.h"
 #include "data/IQKString.h"
+#include "data/IQKStringAppender.h"
 #include "net/IPv4Addr.h"
 #include "net/IPv6Addr.h"
-#include "util/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace net {

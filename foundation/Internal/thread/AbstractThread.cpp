@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <exception>
 
-#include "__linux__/QKAtomic.h"
 #include "__linux__/QKThreadName.h"
 #include "base/IQKAutoReleasePool.h"
 #include "base/IQKException.h"
 #include "base/QKAssert.h"
 #include "data/IQKMutableMap.h"
 #include "data/IQKString.h"
+#include "impl/QKAtomic.h"
 #include "impl/QKProtector.h"
 #include "thread/IQKRunnable.h"
 #include "thread/QKSynchronized.h"

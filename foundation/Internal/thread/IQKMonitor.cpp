@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "__linux__/QKSpinLock.h"
 #include "impl/QKProtector.h"
+#include "impl/QKSpinLock.h"
 #include "system/PosixError.h"
 
 namespace qkfoundation {

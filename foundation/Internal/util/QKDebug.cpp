@@ -10,8 +10,8 @@
 
 #include "base/QKExceptions.h"
 #include "data/IQKString.h"
+#include "data/IQKStringAppender.h"
 #include "impl/UTF16Builder.h"
-#include "util/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace util {

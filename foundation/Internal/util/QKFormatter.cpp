@@ -2,7 +2,7 @@
 
 #include "base/QKExceptions.h"
 #include "data/FormatConversion.h"
-#include "util/IQKStringAppender.h"
+#include "data/IQKStringAppender.h"
 
 namespace qkfoundation {
 namespace util {

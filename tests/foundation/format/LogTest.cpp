@@ -9,8 +9,8 @@
 
 #include "FormatTestSupport.h"
 #include "base/QKExceptions.h"
+#include "data/IQKStringAppender.h"
 #include "data/QKStringLiteral.h"
-#include "util/IQKStringAppender.h"
 #include "util/QKLog.h"
 #include "util/StdStreamLog.h"
 

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstddef>
 
-#include "base/QKRange.h"
+#include "util/QKRange.h"
 
 namespace qkfoundation {
 namespace data {

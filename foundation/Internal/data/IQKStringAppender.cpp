@@ -1,4 +1,4 @@
-#include "util/IQKStringAppender.h"
+#include "data/IQKStringAppender.h"
 
 #include <cstring>
 
