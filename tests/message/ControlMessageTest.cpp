@@ -4,7 +4,7 @@
 
 #include "MessageTestSupport.h"
 #include "Messages/Base64Text.h"
-#include "Messages/GetTargetsMessage.h"
+#include "Messages/GetSpecifiersMessage.h"
 #include "Messages/IsAppRunningMessage.h"
 
 namespace {

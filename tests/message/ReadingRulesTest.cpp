@@ -15,7 +15,7 @@
 #include "Messages/Base64Text.h"
 #include "Messages/ControlResponseMessage.h"
 #include "Messages/ControlResponseTypes.h"
-#include "Messages/GetTargetsMessage.h"
+#include "Messages/GetSpecifiersMessage.h"
 #include "Messages/LaunchAppMessage.h"
 #include "SampleMessages.h"
 #include "kestro/EndPoint.h"

@@ -1,7 +1,7 @@
 #include "util/QKFormatter.h"
 
 #include "base/QKExceptions.h"
-#include "data/FormatConversion.h"
+#include "data/FormatSpec.h"
 #include "data/IQKStringAppender.h"
 
 namespace qkfoundation {

@@ -1,4 +1,4 @@
-#include "Messages/GetTargetsMessage.h"
+#include "Messages/GetSpecifiersMessage.h"
 
 #include "Messages/ControlPayload.h"
 #include "Messages/XmlDocument.h"

@@ -14,7 +14,7 @@
 #include "Messages/ControlResponseTypes.h"
 #include "Messages/GetAppPathMessage.h"
 #include "Messages/GetProcessIdMessage.h"
-#include "Messages/GetTargetsMessage.h"
+#include "Messages/GetSpecifiersMessage.h"
 #include "Messages/IsAppInstalledMessage.h"
 #include "Messages/IsAppRunningMessage.h"
 #include "Messages/LaunchAppMessage.h"

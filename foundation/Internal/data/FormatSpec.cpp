@@ -1,4 +1,4 @@
-#include "data/FormatConversion.h"
+#include "data/FormatSpec.h"
 
 #include <climits>
 #include <cstdlib>
