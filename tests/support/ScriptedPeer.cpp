@@ -6,11 +6,9 @@
 #include <utility>
 
 #include "base/IQKException.h"
-#include "base/QKCast.h"
 #include "data/IQKList.h"
 #include "data/IQKMap.h"
 #include "data/IQKMutableMap.h"
-#include "data/IQKNull.h"
 #include "data/IQKNumber.h"
 #include "data/IQKString.h"
 #include "data/QKStringLiteral.h"
@@ -18,25 +16,23 @@
 #include "io/IQKBufferedWriter.h"
 #include "io/IQKChannel.h"
 #include "io/IQKPipeServer.h"
-#include "io/IQKSerializer.h"
 #include "ncomm/NCPoolScope.h"
+#include "ncomm/NCServerStream.h"
 
 namespace kestro_test {
 
 using qkfoundation::IQKType;
 using qkfoundation::base::IQKException;
 using qkfoundation::base::QKAdopt;
-using qkfoundation::base::QKCast;
 using qkfoundation::base::QKRef;
 using qkfoundation::data::IQKList;
 using qkfoundation::data::IQKMap;
 using qkfoundation::data::IQKMutableMap;
-using qkfoundation::data::IQKNull;
 using qkfoundation::data::IQKNumber;
 using qkfoundation::data::IQKString;
 using qkfoundation::io::IQKChannel;
-using qkfoundation::io::IQKSerializer;
 using qkfoundation::ncomm::NCPoolScope;
+using qkfoundation::ncomm::NCServerStream;
 
 namespace {
 
@@ -72,11 +68,7 @@ IQKString *Utf8(const char *text) {
   return IQKString::UTF8String(text);
 }
 
-IQKType *Reply(int code, IQKMap *payload) {
-  IQKType *items[] = {IQKNumber::Int(code), payload};
-  return IQKList::List(2, items);
-}
-
+// The faulty openings; kNormal is the stream's own preamble.
 PeerBytes Opening(PeerOpening opening) {
   switch (opening) {
     case PeerOpening::kWrongTag:
@@ -88,7 +80,7 @@ PeerBytes Opening(PeerOpening opening) {
     case PeerOpening::kNormal:
       break;
   }
-  return {'Q', 'K', 'N', 'C', 0, 0, 1, 0x2C};
+  return {};
 }
 
 }  // namespace
@@ -100,29 +92,23 @@ struct ScriptedPeer::Session {
 
 // Replies.
 
-PeerReply::PeerReply(ScriptedPeer &peer, IQKSerializer *serializer, IQKChannel *writer,
-                     PeerCall call)
-    : peer_(peer), serializer_(serializer), writer_(writer), call_(std::move(call)) {}
+PeerReply::PeerReply(ScriptedPeer &peer, NCServerStream &stream, PeerCall call)
+    : peer_(peer), stream_(stream), call_(std::move(call)) {}
 
 void PeerReply::Send(IQKType *value) {
-  serializer_->Serialize(value);
-  serializer_->Flush();
+  stream_.Send(value);
 }
 
 void PeerReply::SendBytes(const PeerBytes &bytes) {
-  writer_->WriteFully(bytes.data(), bytes.size());
-  writer_->Flush();
+  stream_.SendBytes(bytes.data(), bytes.size());
 }
 
 void PeerReply::Progress(const char *task, double value) {
-  IQKMutableMap *payload = IQKMutableMap::Map(2);
-  if (task) payload->Set(QK_LITERAL("taskname"), Utf8(task));
-  payload->Set(QK_LITERAL("progress"), IQKNumber::Double(value));
-  Send(Reply(2, payload));
+  stream_.Progress(task, value);
 }
 
 void PeerReply::Result(IQKMap *results) {
-  Send(Reply(0, results));
+  stream_.Result(results);
 }
 
 void PeerReply::Status(int status) {
@@ -132,10 +118,7 @@ void PeerReply::Status(int status) {
 }
 
 void PeerReply::Error(const char *reason, const char *why) {
-  IQKMutableMap *payload = IQKMutableMap::Map(2);
-  if (reason) payload->Set(QK_LITERAL("errReason"), Utf8(reason));
-  if (why) payload->Set(QK_LITERAL("errWhy"), Utf8(why));
-  Send(Reply(1, payload));
+  stream_.Error(reason, why);
 }
 
 bool PeerReply::Hold() {
@@ -143,17 +126,17 @@ bool PeerReply::Hold() {
 }
 
 void PeerReply::UnknownCode(int code) {
-  Send(Reply(code, IQKMutableMap::Map(0)));
+  stream_.Reply(code, IQKMutableMap::Map(0));
 }
 
 void PeerReply::ProgressWithoutValue() {
   IQKMutableMap *payload = IQKMutableMap::Map(1);
   payload->Set(QK_LITERAL("taskname"), QK_LITERAL("step"));
-  Send(Reply(2, payload));
+  stream_.Reply(2, payload);
 }
 
 void PeerReply::ErrorWithoutKeys() {
-  Send(Reply(1, IQKMutableMap::Map(0)));
+  stream_.Reply(1, IQKMutableMap::Map(0));
 }
 
 void PeerReply::CloseMidReply() {
@@ -252,21 +235,25 @@ void ScriptedPeer::Run(Session &session, int index) {
     IQKChannel *channel = session.channel.Get();
     IQKChannel *reader = qkfoundation::io::IQKBufferedReader::Reader(channel, kBufferSize);
     IQKChannel *writer = qkfoundation::io::IQKBufferedWriter::Writer(channel, kBufferSize);
-    const PeerBytes opening = Opening(options_.opening);
-    writer->WriteFully(opening.data(), opening.size());
-    writer->Flush();
+    QKRef<RecordingChannel> recorder = QKAdopt(new RecordingChannel(reader));
+    NCServerStream stream(recorder.Get(), writer);
+    if (options_.opening == PeerOpening::kNormal) {
+      stream.SendPreamble();
+    } else {
+      const PeerBytes opening = Opening(options_.opening);
+      stream.SendBytes(opening.data(), opening.size());
+    }
     // Read before anything can close, so that the client's preamble never
     // sits unread in a socket that goes away (the client would see a reset).
-    PeerBytes preamble(8);
-    reader->ReadFully(preamble.data(), preamble.size());
+    uint8_t preamble[qkfoundation::ncomm::NCUtils::kPreambleSize];
+    stream.ReadPreamble(preamble);
     {
       std::lock_guard<std::mutex> guard(lock_);
-      connections_[index].preamble = preamble;
+      connections_[index].preamble.assign(preamble, preamble + sizeof preamble);
     }
     if (options_.opening != PeerOpening::kEndAfterFour) {
-      QKRef<RecordingChannel> recorder = QKAdopt(new RecordingChannel(reader));
-      IQKSerializer *serializer = IQKSerializer::XW4Serializer(recorder.Get(), writer);
-      IQKMap *handshake = QKCast<IQKMap>(serializer->Deserialize());
+      recorder->Take();
+      IQKMap *handshake = stream.ReadHandshake();
       {
         std::lock_guard<std::mutex> guard(lock_);
         connections_[index].handshake = handshake;
@@ -275,24 +262,25 @@ void ScriptedPeer::Run(Session &session, int index) {
                             ? static_cast<IQKType *>(IQKList::List(0, nullptr))
                             : IQKMap::MapWithArgs(QK_LITERAL("peer"), QK_LITERAL("scripted"),
                                                   static_cast<IQKType *>(nullptr));
-      serializer->Serialize(answer);
-      serializer->Flush();
+      stream.AnswerHandshake(answer);
       bool replying = true;
       for (bool open = true; open;) {
         NCPoolScope requestPool;
         recorder->Take();
-        IQKType *value = serializer->Deserialize();
-        if (dynamic_cast<IQKNull *>(value)) {
+        IQKType *value = stream.ReadValue();
+        if (NCServerStream::IsClosing(value)) {
           std::lock_guard<std::mutex> guard(lock_);
           connections_[index].closedWithNull = true;
           connections_[index].closing = recorder->Take();
           break;
         }
-        IQKList *request = QKCast<IQKList>(value);
+        IQKString *name = nullptr;
+        IQKMap *params = nullptr;
+        if (!NCServerStream::ParseRequest(value, name, params)) break;
         PeerCall call;
         call.connection = index;
-        call.name = QKCast<IQKString>(request->Get(0))->UTF8String();
-        call.params = QKCast<IQKMap>(request->Get(1));
+        call.name = name->UTF8String();
+        call.params = params;
         call.bytes = recorder->Take();
         PeerScript script;
         {
@@ -302,7 +290,7 @@ void ScriptedPeer::Run(Session &session, int index) {
           script = script_;
           changed_.notify_all();
         }
-        PeerReply reply(*this, serializer, writer, std::move(call));
+        PeerReply reply(*this, stream, std::move(call));
         if (replying) {
           try {
             if (script) {

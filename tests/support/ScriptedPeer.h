@@ -1,8 +1,8 @@
 #pragma once
 
-// The server side of a request-service stream, scripted by a test: it sends
-// its preamble and checks the client's, answers the handshake, then reads
-// values. A null value or the end of the stream closes the connection; a
+// The server side of a request-service stream (NCServerStream), scripted by
+// a test: it sends its preamble and reads the client's, answers the
+// handshake, then reads values. A null value or the end of the stream closes the connection; a
 // request [call, params] is recorded and answered by the script (progress
 // replies, a final reply, held replies, faults). Each connection runs on a
 // thread of its own, inside its own autorelease pool.
@@ -27,8 +27,10 @@ class IQKMap;
 namespace io {
 class IQKChannel;
 class IQKPipeServer;
-class IQKSerializer;
 }  // namespace io
+namespace ncomm {
+class NCServerStream;
+}  // namespace ncomm
 }  // namespace qkfoundation
 
 namespace kestro_test {
@@ -102,12 +104,10 @@ class PeerReply {
 
  private:
   friend class ScriptedPeer;
-  PeerReply(ScriptedPeer &peer, qkfoundation::io::IQKSerializer *serializer,
-            qkfoundation::io::IQKChannel *writer, PeerCall call);
+  PeerReply(ScriptedPeer &peer, qkfoundation::ncomm::NCServerStream &stream, PeerCall call);
 
   ScriptedPeer &peer_;
-  qkfoundation::io::IQKSerializer *serializer_;
-  qkfoundation::io::IQKChannel *writer_;
+  qkfoundation::ncomm::NCServerStream &stream_;
   PeerCall call_;
   bool close_ = false;
 };

@@ -34,6 +34,15 @@ const char kTag[] = {'Q', 'K', 'N', 'C'};
 io::IQKSerializer *NCUtils::Connect(io::IQKChannel *in, io::IQKChannel *out) {
   QKAssert::CheckNotNull(in);
   QKAssert::CheckNotNull(out);
+  SendPreamble(out);
+  uint8_t peer[kPreambleSize];
+  in->ReadFully(peer, sizeof peer);
+  CheckPreamble(peer);
+  return io::IQKSerializer::XW4Serializer(in, out);
+}
+
+void NCUtils::SendPreamble(io::IQKChannel *out) {
+  QKAssert::CheckNotNull(out);
   uint8_t preamble[kPreambleSize];
   std::memcpy(preamble, kTag, sizeof kTag);
   preamble[4] = static_cast<uint8_t>(kProtocol >> 24);
@@ -42,19 +51,18 @@ io::IQKSerializer *NCUtils::Connect(io::IQKChannel *in, io::IQKChannel *out) {
   preamble[7] = static_cast<uint8_t>(kProtocol);
   out->WriteFully(preamble, sizeof preamble);
   out->Flush();
+}
 
-  uint8_t peer[kPreambleSize];
-  in->ReadFully(peer, sizeof peer);
-  if (std::memcmp(peer, kTag, sizeof kTag) != 0) {
+void NCUtils::CheckPreamble(const uint8_t (&bytes)[kPreambleSize]) {
+  if (std::memcmp(bytes, kTag, sizeof kTag) != 0) {
     IQKException::Throw("Bad ncomm stream (missing 'QKNC' tag)");
   }
-  const uint32_t protocol = static_cast<uint32_t>(peer[4]) << 24 |
-                            static_cast<uint32_t>(peer[5]) << 16 |
-                            static_cast<uint32_t>(peer[6]) << 8 | peer[7];
+  const uint32_t protocol = static_cast<uint32_t>(bytes[4]) << 24 |
+                            static_cast<uint32_t>(bytes[5]) << 16 |
+                            static_cast<uint32_t>(bytes[6]) << 8 | bytes[7];
   if (protocol != kProtocol) {
     IQKException::Throw("Connection handshake failed (protocol: %d)", static_cast<int>(protocol));
   }
-  return io::IQKSerializer::XW4Serializer(in, out);
 }
 
 IQKMap *NCUtils::DoHandshake(io::IQKSerializer *serializer, IQKMap *info) {

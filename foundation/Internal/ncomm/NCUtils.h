@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace qkfoundation {
 namespace data {
 class IQKMap;
@@ -24,6 +26,11 @@ class NCUtils {
   // autoreleased serializer over the two channels. A wrong tag or number
   // throws QKException.
   static io::IQKSerializer *Connect(io::IQKChannel *in, io::IQKChannel *out);
+  // Writes the preamble and flushes.
+  static void SendPreamble(io::IQKChannel *out);
+  // QKException "Bad ncomm stream (missing 'QKNC' tag)" or "Connection
+  // handshake failed (protocol: %d)" unless `bytes` are the preamble.
+  static void CheckPreamble(const uint8_t (&bytes)[kPreambleSize]);
   // Sends `info`, flushes and returns the peer's answer, which must be a
   // map (else QKException "Bad handshake: %@").
   static data::IQKMap *DoHandshake(io::IQKSerializer *serializer, data::IQKMap *info);

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/QKRef.h"
+#include "ncomm/NCUtils.h"
+
+namespace qkfoundation {
+class IQKType;
+namespace data {
+class IQKMap;
+class IQKString;
+}  // namespace data
+namespace io {
+class IQKChannel;
+class IQKSerializer;
+}  // namespace io
+
+namespace ncomm {
+
+// The server side of a request-service stream over one accepted connection:
+// the preamble each way, the answer to the client's handshake map, requests
+// [call, params] read one value at a time, and replies [code, payload]
+// written and flushed at once (2 progress, 0 result, 1 error). The client
+// ends the stream with a null value. One thread uses a stream at a time.
+class NCServerStream {
+ public:
+  // The buffer each way of the single-channel form, as the client has.
+  static constexpr std::size_t kBufferSize = 8192;
+
+  // Over `in` and `out` (retained), which the caller has buffered.
+  NCServerStream(io::IQKChannel *in, io::IQKChannel *out);
+  // Over buffered readers and writers of kBufferSize on `channel`.
+  explicit NCServerStream(io::IQKChannel *channel);
+  ~NCServerStream();
+  NCServerStream(const NCServerStream &) = delete;
+  NCServerStream &operator=(const NCServerStream &) = delete;
+
+  // The tag "QKNC" and the protocol number, flushed.
+  void SendPreamble();
+  // The client's eight preamble bytes, unchecked.
+  void ReadPreamble(uint8_t (&bytes)[NCUtils::kPreambleSize]);
+  // Reads the client's preamble and checks it (NCUtils::CheckPreamble).
+  void CheckPreamble();
+  // The client's handshake (autoreleased): anything but a map throws
+  // QKException "Bad handshake: %@".
+  data::IQKMap *ReadHandshake();
+  // Sends the answer to the handshake (a map for a well-behaved server).
+  void AnswerHandshake(IQKType *answer);
+
+  // The next value, autoreleased; the null object when the client closes.
+  // A value longer than the limit throws QKException "Value larger than %lu
+  // bytes" before more of it is read; the stream is then out of step.
+  IQKType *ReadValue();
+  // Bytes one value may take; 0, the default, sets no limit.
+  void SetValueLimit(std::size_t bytes);
+  // Whether `value` is the closing null value.
+  static bool IsClosing(IQKType *value);
+  // Splits a request [string, map] into its call name and parameters
+  // (borrowed from the value); false for any other value.
+  static bool ParseRequest(IQKType *value, data::IQKString *&call, data::IQKMap *&params);
+
+  // [code, payload].
+  void Reply(int code, data::IQKMap *payload);
+  // [0, results].
+  void Result(data::IQKMap *results);
+  // [1, {"errReason": reason, "errWhy": why}]; null leaves a key out.
+  void Error(const char *reason, const char *why);
+  // [2, {"taskname": task, "progress": value}]; a null task leaves its key out.
+  void Progress(const char *task, double value);
+  // Any value, flushed.
+  void Send(IQKType *value);
+  // Raw bytes, flushed.
+  void SendBytes(const void *bytes, std::size_t count);
+
+ private:
+  class ValueLimit;
+
+  base::QKRef<io::IQKChannel> in_;
+  base::QKRef<io::IQKChannel> out_;
+  base::QKRef<ValueLimit> limit_;
+  base::QKRef<io::IQKSerializer> serializer_;
+  std::size_t valueLimit_ = 0;
+};
+
+}  // namespace ncomm
+}  // namespace qkfoundation
