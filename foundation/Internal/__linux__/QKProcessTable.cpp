@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "__linux__/QKProcFile.h"
+#include "__posix__/QKUserAccount.h"
 
 namespace qkfoundation {
 namespace posix {
@@ -103,7 +104,7 @@ bool QKListProcesses(const char *procRoot, uid_t uid, std::vector<QKProcessEntry
 }
 
 bool QKListUserProcesses(std::vector<QKProcessEntry> &out) {
-  return QKListProcesses("/proc", getuid(), out);
+  return QKListProcesses("/proc", QKRealUserId(), out);
 }
 
 }  // namespace posix

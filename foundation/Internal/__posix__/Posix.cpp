@@ -142,6 +142,11 @@ bool Posix::Exists(const char *path) {
   Fail("stat('%s') failed", path);
 }
 
+bool Posix::StatSucceeds(const char *path) noexcept {
+  struct stat info;
+  return path && stat(path, &info) == 0;
+}
+
 int64_t Posix::Lseek(int fd, int64_t offset, int whence) {
   off_t result = lseek(fd, static_cast<off_t>(offset), whence);
   if (result == -1) PosixError::Throw("lseek");

@@ -52,6 +52,8 @@ class Posix {
   static struct stat Fstat(int fd);
   // False for ENOENT; any other failure throws.
   static bool Exists(const char *path);
+  // Whether stat succeeds on the path, whatever it names; never throws.
+  static bool StatSucceeds(const char *path) noexcept;
   static int64_t Lseek(int fd, int64_t offset, int whence);
   static void Ftruncate(int fd, int64_t length);
   // `buffer` holds PATH_MAX bytes.

@@ -22,13 +22,17 @@ std::size_t InitialBuffer() {
 
 }  // namespace
 
+uid_t QKRealUserId() {
+  return getuid();
+}
+
 QKUserAccount QKRealUserAccount() {
   QKUserAccount account;
   std::vector<char> buffer(InitialBuffer());
   passwd entry = {};
   passwd *result = nullptr;
   for (;;) {
-    const int code = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result);
+    const int code = getpwuid_r(QKRealUserId(), &entry, buffer.data(), buffer.size(), &result);
     if (code == ERANGE && buffer.size() < kMaxBuffer) {
       buffer.resize(buffer.size() * 2);
       continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace qkfoundation {
@@ -12,6 +14,9 @@ struct QKUserAccount {
   std::string name;
   std::string home;
 };
+
+// The real user id of the process.
+uid_t QKRealUserId();
 
 // The real user's entry; `found` is false when there is none or the
 // database cannot answer.

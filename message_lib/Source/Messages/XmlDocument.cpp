@@ -13,12 +13,6 @@ namespace impl {
 
 namespace {
 
-bool IsElementNamed(const XmlNode *node, const char *name) {
-  const std::size_t length = std::strlen(name);
-  return node->type() == rapidxml::node_element && node->name_size() == length &&
-         std::memcmp(node->name(), name, length) == 0;
-}
-
 XmlNode *FirstNamedFrom(XmlNode *node, const char *name) {
   for (; node; node = node->next_sibling()) {
     if (IsElementNamed(node, name)) return node;
@@ -27,6 +21,12 @@ XmlNode *FirstNamedFrom(XmlNode *node, const char *name) {
 }
 
 }  // namespace
+
+bool IsElementNamed(const XmlNode *node, const char *name) {
+  const std::size_t length = std::strlen(name);
+  return node->type() == rapidxml::node_element && node->name_size() == length &&
+         std::memcmp(node->name(), name, length) == 0;
+}
 
 XmlDocument::XmlDocument() : m_document(std::make_unique<rapidxml::xml_document<char>>()) {}
 

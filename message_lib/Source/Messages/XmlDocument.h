@@ -34,6 +34,8 @@ class XmlDocument {
   std::vector<char> m_buffer;
 };
 
+// Whether the node is an element of that name (exact, case-sensitive).
+bool IsElementNamed(const XmlNode *node, const char *name);
 // The first direct child element of that name (exact, case-sensitive), or null.
 XmlNode *FindChild(const XmlNode *parent, const char *name);
 // The next sibling element of that name, or null.

@@ -2,10 +2,7 @@
 // the reading rules, then the system's table with processes this test
 // starts.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,10 +11,9 @@
 #include <vector>
 
 #include "ForkedChild.h"
+#include "NamedProgram.h"
 #include "TempDir.h"
 #include "__linux__/QKProcessTable.h"
-
-extern char **environ;
 
 namespace qkfoundation {
 namespace systemtest {
@@ -133,22 +129,12 @@ TEST(ProcessTableTest, ListsThisProcessAndAProgramItStartedUnderItsFileName) {
   // A program under the broker's executable name, started from a private
   // folder.
   TempDir dir("qk-proc");
-  const std::string program = dir / "OstrelIPCBroker";
-  {
-    std::ifstream in("/bin/sleep", std::ios::binary);
-    std::ofstream out(program, std::ios::binary);
-    out << in.rdbuf();
-  }
-  ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
-  char *const argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>("60"), nullptr};
-  pid_t child = 0;
-  // posix_spawn returns once the program runs, so the table shows it now.
-  ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
-
+  testsupport::NamedProgram started(dir / "OstrelIPCBroker");
+  ASSERT_GT(started.Pid(), 0);
   std::vector<QKProcessEntry> entries;
   const bool listed = QKListUserProcesses(entries);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  const pid_t child = started.Pid();
+  started.Stop();
   ASSERT_TRUE(listed);
 
   const QKProcessEntry *self = Find(entries, ::getpid());
@@ -158,10 +144,10 @@ TEST(ProcessTableTest, ListsThisProcessAndAProgramItStartedUnderItsFileName) {
   ASSERT_GT(::readlink("/proc/self/exe", link, sizeof link - 1), 0);
   EXPECT_EQ(self->executable, link);
 
-  const QKProcessEntry *started = Find(entries, child);
-  ASSERT_NE(started, nullptr);
-  EXPECT_EQ(started->executable, program);
-  EXPECT_EQ(started->FileName(), "OstrelIPCBroker");
+  const QKProcessEntry *program = Find(entries, child);
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(program->executable, dir / "OstrelIPCBroker");
+  EXPECT_EQ(program->FileName(), "OstrelIPCBroker");
 }
 
 TEST(ProcessTableTest, LeavesOutAProcessOfAnotherUser) {
