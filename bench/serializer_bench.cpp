@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../tests/foundation/serializer/MemoryChannel.h"
+#include "../tests/support/MemoryChannel.h"
 #include "base/IQKAutoReleasePool.h"
 #include "data/IQKMutableMap.h"
 #include "data/IQKNumber.h"

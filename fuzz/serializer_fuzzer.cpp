@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../tests/foundation/serializer/MemoryChannel.h"
+#include "../tests/support/MemoryChannel.h"
 #include "base/IQKAutoReleasePool.h"
 #include "base/IQKException.h"
 #include "io/IQKSerializer.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../serializer/MemoryChannel.h"
+#include "MemoryChannel.h"
 #include "NcommTestSupport.h"
 #include "data/IQKList.h"
 #include "data/IQKMutableMap.h"

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "CoreTestSupport.h"
 #include "PoolTest.h"
 #include "base/IQKAllocator.h"
 #include "base/QKExceptions.h"

@@ -200,7 +200,7 @@ TEST_F(PosixTest, ProcessArgumentsEnvironmentAndExecutable) {
   ASSERT_GE(Posix::NSGetArgc(), 1);
   ASSERT_NE(argv[0], nullptr);
   EXPECT_EQ(argv[Posix::NSGetArgc()], nullptr);
-  EXPECT_NE(std::string(argv[0]).find("foundation_system_tests"), std::string::npos);
+  EXPECT_NE(std::string(argv[0]).find("foundation_posix_tests"), std::string::npos);
 
   ::setenv("QKSYS_TEST_VARIABLE", "value", 1);
   bool found = false;

@@ -122,7 +122,7 @@ TEST_F(EnvironmentTest, ArgumentsAndExecutable) {
   EXPECT_EQ(arguments, env->ProcessArguments());
   ASSERT_GE(arguments->Count(), 1);
   const std::string first = Text(static_cast<IQKString *>(arguments->Get(0)));
-  EXPECT_NE(first.find("foundation_thread_tests"), std::string::npos) << first;
+  EXPECT_NE(first.find("foundation_system_tests"), std::string::npos) << first;
 
   char expected[PATH_MAX] = {};
   ASSERT_GT(readlink("/proc/self/exe", expected, sizeof expected - 1), 0);

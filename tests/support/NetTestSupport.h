@@ -13,7 +13,7 @@
 #include <future>
 #include <string>
 
-#include "../io/IoTestSupport.h"
+#include "IoTestSupport.h"
 #include "base/IQKException.h"
 #include "ncomm/NCPoolScope.h"
 
