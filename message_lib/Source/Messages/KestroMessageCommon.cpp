@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "Messages/XmlDocument.h"
-#include "Messages/XmlNesting.h"
 
 namespace ostrel {
 namespace kestro {
@@ -114,17 +113,7 @@ EncodingFormat KestroMessageCommon::StringToEncodingFormat(const char *text) {
 
 bool KestroMessageCommon::ParseXml(rapidxml::xml_document<char> &doc, const char *text,
                                    std::vector<char> &buffer) {
-  if (!text) return false;
-  try {
-    doc.clear();
-    if (MeasureXmlNesting(text, kMaxXmlNestingDepth) > kMaxXmlNestingDepth) return false;
-    buffer.assign(text, text + std::strlen(text) + 1);
-    doc.parse<rapidxml::parse_no_data_nodes>(buffer.data());
-    return true;
-  } catch (...) {
-    doc.clear();  // no half-parsed tree for the caller to read
-    return false;
-  }
+  return ParseXmlText(doc, text, buffer);
 }
 
 std::vector<EndPoint> KestroMessageCommon::ParseEndPointsFromXml(rapidxml::xml_node<char> *parent) {

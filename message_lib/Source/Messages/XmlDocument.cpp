@@ -5,7 +5,7 @@
 
 #include <rapidxml/rapidxml_print.hpp>
 
-#include "Messages/KestroMessageCommon.h"
+#include "Messages/XmlNesting.h"
 
 namespace ostrel {
 namespace kestro {
@@ -22,6 +22,20 @@ XmlNode *FirstNamedFrom(XmlNode *node, const char *name) {
 
 }  // namespace
 
+bool ParseXmlText(rapidxml::xml_document<char> &doc, const char *text, std::vector<char> &buffer) {
+  if (!text) return false;
+  try {
+    doc.clear();
+    if (MeasureXmlNesting(text, kMaxXmlNestingDepth) > kMaxXmlNestingDepth) return false;
+    buffer.assign(text, text + std::strlen(text) + 1);
+    doc.parse<rapidxml::parse_no_data_nodes>(buffer.data());
+    return true;
+  } catch (...) {
+    doc.clear();  // no half-parsed tree for the caller to read
+    return false;
+  }
+}
+
 bool IsElementNamed(const XmlNode *node, const char *name) {
   const std::size_t length = std::strlen(name);
   return node->type() == rapidxml::node_element && node->name_size() == length &&
@@ -33,7 +47,7 @@ XmlDocument::XmlDocument() : m_document(std::make_unique<rapidxml::xml_document<
 XmlDocument::~XmlDocument() = default;
 
 bool XmlDocument::Parse(const char *text) {
-  return KestroMessageCommon::ParseXml(*m_document, text, m_buffer);
+  return ParseXmlText(*m_document, text, m_buffer);
 }
 
 XmlNode *XmlDocument::TopElement(const char *name) const {

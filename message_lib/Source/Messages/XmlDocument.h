@@ -23,8 +23,8 @@ class XmlDocument {
   XmlDocument &operator=(const XmlDocument &) = delete;
   ~XmlDocument();
 
-  // KestroMessageCommon::ParseXml into this document; false when the text is
-  // null or does not parse.
+  // ParseXmlText into this document; false when the text is null or does not
+  // parse.
   bool Parse(const char *text);
   // The first top-level element of that name, or null.
   XmlNode *TopElement(const char *name) const;
@@ -34,6 +34,10 @@ class XmlDocument {
   std::vector<char> m_buffer;
 };
 
+// Copies text and its NUL into buffer and parses it there into doc (without
+// data nodes); false for a null text, a text nested too deeply, or any failure
+// while parsing, which leaves doc empty. The nodes point into buffer.
+bool ParseXmlText(rapidxml::xml_document<char> &doc, const char *text, std::vector<char> &buffer);
 // Whether the node is an element of that name (exact, case-sensitive).
 bool IsElementNamed(const XmlNode *node, const char *name);
 // The first direct child element of that name (exact, case-sensitive), or null.
