@@ -1,10 +1,8 @@
 #include "ncomm/Connection.h"
 
-#include <exception>
-
-#include "base/IQKException.h"
 #include "data/IQKMap.h"
 #include "data/IQKNull.h"
+#include "impl/QKSwallowFailure.h"
 #include "io/IQKSerializer.h"
 #include "io/IQKTimeoutChannel.h"
 
@@ -27,24 +25,18 @@ void Connection::BeginRequest() {
 
 void Connection::CloseChannel() noexcept {
   if (!channel_) return;
-  try {
-    channel_->Close();
-  } catch (base::IQKException &) {
-  } catch (std::exception &) {
-  }
+  impl::QKSwallowFailure([&] { channel_->Close(); });
 }
 
 void Connection::Close() noexcept {
   if (serializer_) {
     // A peer that stopped reading must not hold the caller (and everybody
     // waiting for the service's monitor) for longer than the bound.
-    try {
+    impl::QKSwallowFailure([&] {
       channel_->SetTimeout(kCloseTimeout);
       serializer_->Serialize(data::IQKNull::Null());
       serializer_->Flush();
-    } catch (base::IQKException &) {
-    } catch (std::exception &) {
-    }
+    });
   }
   // Closed here rather than when the last holder of the channel (a reader or
   // writer still in some autorelease pool) lets go, so the peer sees the end

@@ -1,7 +1,5 @@
 #include "ncomm/NCService.h"
 
-#include <exception>
-
 #include "base/QKAssert.h"
 #include "base/QKCast.h"
 #include "base/QKExceptions.h"
@@ -13,6 +11,7 @@
 #include "data/IQKString.h"
 #include "data/QKStringLiteral.h"
 #include "impl/QKProtector.h"
+#include "impl/QKSwallowFailure.h"
 #include "io/IQKBufferedReader.h"
 #include "io/IQKBufferedWriter.h"
 #include "io/IQKSerializer.h"
@@ -127,11 +126,7 @@ INCResult *NCService::Execute(INCRequest *request, INCListener &listener) {
   QKAssert::CheckNotNull(request);
   ConRef connection(this, GetConnection());
   connection->BeginRequest();
-  try {
-    connection->Channel()->SetTimeout(request->Timeout());
-  } catch (IQKException &) {
-  } catch (std::exception &) {
-  }
+  impl::QKSwallowFailure([&] { connection->Channel()->SetTimeout(request->Timeout()); });
   // Only a well-formed final reply leaves the stream in step: after any
   // other ending the peer may still send this request's replies, which the
   // next request on the connection would take for its own.
@@ -243,11 +238,7 @@ Connection *NCService::OpenConnection() {
     return connection.Detach();
   } catch (...) {
     // The peer learns at once that this connection is given up.
-    try {
-      channel->Close();
-    } catch (IQKException &) {
-    } catch (std::exception &) {
-    }
+    impl::QKSwallowFailure([&] { channel->Close(); });
     throw;
   }
 }
