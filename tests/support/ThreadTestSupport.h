@@ -108,7 +108,7 @@ class RecordingLog : public impl::AbstractLog {
   RecordingLog() : AbstractLog(ALL) {}
 
   void LogMsg(Level level, data::IQKString *message) override { Add(level, Text(message)); }
-  void Log(Level level, const char *format, va_list args) override {
+  void Log(Level level, const char *format, base::QKVaList args) override {
     base::QKRef<data::IQKString> message = data::IQKString::CreateWithFormat(format, args);
     Add(level, Text(message));
   }

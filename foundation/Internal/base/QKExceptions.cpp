@@ -11,21 +11,14 @@
 
 namespace qkfoundation {
 namespace base {
-namespace {
-
-QKRef<data::IQKString> FormatMessage(const char *format, va_list args) {
-  return data::IQKString::CreateWithFormat(format, args);
-}
-
-}  // namespace
 
 // Throws E with the message formatted from the variadic arguments; a bad
 // format throws its own exception, after the arguments were ended.
-#define QK_THROW_FORMATTED(E, format)                               \
-  do {                                                              \
-    QKRef<data::IQKString> message;                                 \
-    QK_WITH_VARARGS(format, message = FormatMessage(format, args)); \
-    throw E(message);                                               \
+#define QK_THROW_FORMATTED(E, format)                                                   \
+  do {                                                                                  \
+    QKRef<data::IQKString> message;                                                     \
+    QK_WITH_VARARGS(format, message = data::IQKString::CreateWithFormat(format, args)); \
+    throw E(message);                                                                   \
   } while (false)
 
 QKOutOfMemory::QKOutOfMemory() : QKException(QK_LITERAL("Out of memory")) {}

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include "base/QKVarArgs.h"
+
 namespace qkfoundation {
 namespace data {
 class IQKStringAppender;
@@ -13,7 +15,7 @@ struct AsciiIter {
 
 // The formatter's own copy of the caller's arguments, taken in order.
 struct Args {
-  explicit Args(va_list args) { va_copy(list, args); }
+  explicit Args(base::QKVaList args) { va_copy(list, args.Get()); }
   ~Args() { va_end(list); }
   Args(const Args &) = delete;
   Args &operator=(const Args &) = delete;

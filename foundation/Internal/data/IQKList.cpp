@@ -150,23 +150,19 @@ base::QKRef<IQKList> IQKList::CreateWithArgs(IQKType *first, ...) {
   return list;
 }
 
-base::QKRef<IQKList> IQKList::CreateWithArgs(IQKType *first, va_list args) {
+base::QKRef<IQKList> IQKList::CreateWithArgs(IQKType *first, base::QKVaList args) {
   if (!first) return base::QKAdopt<IQKList>(data::List::Allocate(0));
   int count = 1;
   va_list counting;
-  va_copy(counting, args);
+  va_copy(counting, args.Get());
   while (va_arg(counting, IQKType *)) ++count;
   va_end(counting);
   data::List *made = data::List::Allocate(count);
   IQKType **elements = made->Elements();
   elements[0] = first;
-  for (int i = 1; i < count; ++i) elements[i] = va_arg(args, IQKType *);
+  for (int i = 1; i < count; ++i) elements[i] = va_arg(args.Get(), IQKType *);
   made->RetainElements();
   return base::QKAdopt<IQKList>(made);
-}
-
-base::QKRef<IQKList> IQKList::CreateWithArgs(IQKType *first, std::nullptr_t) {
-  return Create(first ? 1 : 0, &first);
 }
 
 }  // namespace data

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstdarg>
-#include <cstddef>
-
 #include "base/QKRef.h"
+#include "base/QKVarArgs.h"
 #include "data/IQKCollection.h"
 #include "util/QKRange.h"
 
@@ -55,10 +53,7 @@ class IQKList : public IQKCollection {
   // Lists of `first` and the following arguments up to the first null one.
   static IQKList *ListWithArgs(IQKType *first, ...);
   static base::QKRef<IQKList> CreateWithArgs(IQKType *first, ...);
-  static base::QKRef<IQKList> CreateWithArgs(IQKType *first, va_list args);
-  // A literal null after the first argument would otherwise select the
-  // va_list form; this is the one-element list it means.
-  static base::QKRef<IQKList> CreateWithArgs(IQKType *first, std::nullptr_t);
+  static base::QKRef<IQKList> CreateWithArgs(IQKType *first, base::QKVaList args);
 
  protected:
   // The checks of n items: n < 0, a null array or a null item throw.

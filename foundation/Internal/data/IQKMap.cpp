@@ -116,12 +116,12 @@ base::QKRef<IQKMap> IQKMap::CreateWithArgs(IQKType *key, IQKType *value, ...) {
   return map;
 }
 
-base::QKRef<IQKMap> IQKMap::CreateWithArgs(IQKType *key, IQKType *value, va_list args) {
+base::QKRef<IQKMap> IQKMap::CreateWithArgs(IQKType *key, IQKType *value, base::QKVaList args) {
   int pairs = 0;
   if (key && value) {
     pairs = 1;
     va_list counting;
-    va_copy(counting, args);
+    va_copy(counting, args.Get());
     while (va_arg(counting, IQKType *) && va_arg(counting, IQKType *)) ++pairs;
     va_end(counting);
   }
@@ -129,17 +129,12 @@ base::QKRef<IQKMap> IQKMap::CreateWithArgs(IQKType *key, IQKType *value, va_list
   auto map = base::QKAdopt<IQKMap>(made);
   for (int i = 0; i < pairs; ++i) {
     if (i > 0) {
-      key = va_arg(args, IQKType *);
-      value = va_arg(args, IQKType *);
+      key = va_arg(args.Get(), IQKType *);
+      value = va_arg(args.Get(), IQKType *);
     }
     made->table_.Add(key, value);
   }
   return map;
-}
-
-base::QKRef<IQKMap> IQKMap::CreateWithArgs(IQKType *key, IQKType *value, std::nullptr_t) {
-  const int pairs = key && value ? 1 : 0;
-  return Create(&key, &value, pairs);
 }
 
 }  // namespace data

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstdarg>
-#include <cstddef>
-
 #include "base/QKRef.h"
+#include "base/QKVarArgs.h"
 #include "util/IQKCloning.h"
 
 namespace qkfoundation {
@@ -69,10 +67,7 @@ class IQKMap : public util::IQKCloning {
   // argument; a key left without a value is ignored.
   static IQKMap *MapWithArgs(IQKType *key, IQKType *value, ...);
   static base::QKRef<IQKMap> CreateWithArgs(IQKType *key, IQKType *value, ...);
-  static base::QKRef<IQKMap> CreateWithArgs(IQKType *key, IQKType *value, va_list args);
-  // A literal null after the first pair would otherwise select the va_list
-  // form; this is the one-pair map it means.
-  static base::QKRef<IQKMap> CreateWithArgs(IQKType *key, IQKType *value, std::nullptr_t);
+  static base::QKRef<IQKMap> CreateWithArgs(IQKType *key, IQKType *value, base::QKVaList args);
 };
 
 }  // namespace data

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
 
+#include "base/QKVarArgs.h"
 #include "data/IQKString.h"
 
 namespace qkfoundation {
@@ -20,7 +20,7 @@ class IQKMutableString : public IQKString {
   static base::QKRef<IQKMutableString> Create(int capacity);
 
   virtual IQKMutableString &Append(const char *bytes, std::size_t count, IQKEncoding *encoding) = 0;
-  virtual IQKMutableString &AppendFormat(const char *format, va_list args) = 0;
+  virtual IQKMutableString &AppendFormat(const char *format, base::QKVaList args) = 0;
   virtual IQKMutableString &Insert(int at, IQKString *s);
   virtual IQKMutableString &Insert(int at, IQKString *s, util::QKRange range) = 0;
   virtual IQKMutableString &Insert(int at, const unsigned short *units);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
 #include "base/QKRef.h"
+#include "base/QKVarArgs.h"
 #include "util/IQKCloning.h"
 #include "util/QKRange.h"
 
@@ -52,9 +52,9 @@ class IQKString : public util::IQKCloning {
   static base::QKRef<IQKString> Create(const char *s, std::size_t n, IQKEncoding *e);
   // The formatter's conversions plus "%@" and "%&".
   static IQKString *Format(const char *format, ...);
-  static IQKString *Format(const char *format, va_list args);
+  static IQKString *Format(const char *format, base::QKVaList args);
   static base::QKRef<IQKString> CreateWithFormat(const char *format, ...);
-  static base::QKRef<IQKString> CreateWithFormat(const char *format, va_list args);
+  static base::QKRef<IQKString> CreateWithFormat(const char *format, base::QKVaList args);
 
   bool Equals(IQKType *other) override;
   uint32_t Hash() override;

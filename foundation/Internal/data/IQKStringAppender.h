@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
 
+#include "base/QKVarArgs.h"
 #include "util/QKRange.h"
 
 namespace qkfoundation {
@@ -32,7 +32,7 @@ class IQKStringAppender {
   void Append(const unsigned short *s);
   // The formatter (built with it, not with the appender).
   void AppendFormat(const char *format, ...);
-  void AppendFormat(const char *format, va_list args);
+  void AppendFormat(const char *format, base::QKVaList args);
 };
 
 }  // namespace data

@@ -115,7 +115,7 @@ IQKString *IQKString::Format(const char *format, ...) {
   return string;
 }
 
-IQKString *IQKString::Format(const char *format, va_list args) {
+IQKString *IQKString::Format(const char *format, base::QKVaList args) {
   impl::UTF16BuilderT<255> builder;
   builder.AppendFormat(format, args);
   return builder.ToString(builder.Length());
@@ -127,7 +127,7 @@ QKRef<IQKString> IQKString::CreateWithFormat(const char *format, ...) {
   return string;
 }
 
-QKRef<IQKString> IQKString::CreateWithFormat(const char *format, va_list args) {
+QKRef<IQKString> IQKString::CreateWithFormat(const char *format, base::QKVaList args) {
   impl::UTF16BuilderT<255> builder;
   builder.AppendFormat(format, args);
   return builder.CreateString(builder.Length());

@@ -16,7 +16,7 @@ IQKMutableString &MutableString::Append(const char *bytes, std::size_t count,
   return *this;
 }
 
-IQKMutableString &MutableString::AppendFormat(const char *format, va_list args) {
+IQKMutableString &MutableString::AppendFormat(const char *format, base::QKVaList args) {
   builder_.AppendFormat(format, args);
   return *this;
 }

@@ -21,7 +21,7 @@ class MutableString : public IQKMutableString {
   const unsigned short *CharactersPtrNoCopy() override { return builder_.TerminatedUnits(); }
 
   IQKMutableString &Append(const char *bytes, std::size_t count, IQKEncoding *encoding) override;
-  IQKMutableString &AppendFormat(const char *format, va_list args) override;
+  IQKMutableString &AppendFormat(const char *format, base::QKVaList args) override;
   IQKMutableString &Insert(int at, IQKString *s, util::QKRange range) override;
   IQKMutableString &Insert(int at, const unsigned short *units, std::size_t count) override;
   IQKMutableString &Delete(util::QKRange range) override;

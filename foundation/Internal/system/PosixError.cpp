@@ -32,7 +32,7 @@ IQKString *PosixError::ToString(int code) {
   return data::QKStringMakeLiteral(text, std::strlen(text));
 }
 
-QKRef<IQKString> PosixError::CreateMessage(int code, char const *format, va_list args) {
+QKRef<IQKString> PosixError::CreateMessage(int code, char const *format, base::QKVaList args) {
   impl::UTF16BuilderT<255> builder;
   builder.AppendFormat(format, args);
   builder.AppendFormat(" <%d: %s>", code, Describe(code));

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdarg>
-
 #include "base/QKRef.h"
+#include "base/QKVarArgs.h"
 
 namespace qkfoundation {
 namespace data {
@@ -44,7 +43,8 @@ class PosixError {
   // The format filled by the foundation formatter, then " <%d: %s>" with
   // the code and its text: the message of the format forms above, for
   // wrappers that forward their own arguments.
-  static base::QKRef<data::IQKString> CreateMessage(int code, char const *format, va_list args);
+  static base::QKRef<data::IQKString> CreateMessage(int code, char const *format,
+                                                    base::QKVaList args);
 
   // The system's text for `code` as an interned literal; "N/A" for 0, for
   // codes outside the known range and for codes without a text.

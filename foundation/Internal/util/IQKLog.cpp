@@ -7,15 +7,7 @@ namespace qkfoundation {
 namespace util {
 
 void IQKLog::Log(Level level, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  try {
-    Log(level, format, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(format, Log(level, format, args));
 }
 
 const char *IQKLog::LevelName(Level level) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
 
 #include "base/IQKType.h"
+#include "base/QKVarArgs.h"
 
 namespace qkfoundation {
 namespace data {
@@ -31,7 +31,7 @@ class IQKLog : public IQKType {
   virtual void SetLogLevel(Level level) = 0;
   // Writes "%@" of the message when the level passes.
   virtual void LogMsg(Level level, data::IQKString *message) = 0;
-  virtual void Log(Level level, const char *format, va_list args) = 0;
+  virtual void Log(Level level, const char *format, base::QKVaList args) = 0;
   void Log(Level level, const char *format, ...);
 
   // The name written into each line: "OFF" ... "ALL"; "" for any other value.

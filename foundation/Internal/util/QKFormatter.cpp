@@ -7,7 +7,8 @@
 namespace qkfoundation {
 namespace util {
 
-void QKFormatter::AppendFormat(data::IQKStringAppender &out, const char *format, va_list args) {
+void QKFormatter::AppendFormat(data::IQKStringAppender &out, const char *format,
+                               base::QKVaList args) {
   if (!format) base::QKNullPtr::Throw();
   data::Args arguments(args);
   data::AsciiIter cursor{format};
@@ -34,18 +35,10 @@ void QKFormatter::AppendFormat(data::IQKStringAppender &out, const char *format,
 namespace data {
 
 void IQKStringAppender::AppendFormat(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  try {
-    util::QKFormatter::AppendFormat(*this, format, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  QK_WITH_VARARGS(format, util::QKFormatter::AppendFormat(*this, format, args));
 }
 
-void IQKStringAppender::AppendFormat(const char *format, va_list args) {
+void IQKStringAppender::AppendFormat(const char *format, base::QKVaList args) {
   util::QKFormatter::AppendFormat(*this, format, args);
 }
 

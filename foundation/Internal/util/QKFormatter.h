@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdarg>
+#include "base/QKVarArgs.h"
 
 namespace qkfoundation {
 namespace data {
@@ -19,7 +19,7 @@ class QKFormatter {
   // Appends to `out`; the caller's va_list is copied, not consumed. A null
   // format throws QKNullPtr; a bad conversion QKIllegalArgument (what was
   // appended before it stays).
-  static void AppendFormat(data::IQKStringAppender &out, const char *format, va_list args);
+  static void AppendFormat(data::IQKStringAppender &out, const char *format, base::QKVaList args);
 };
 
 }  // namespace util

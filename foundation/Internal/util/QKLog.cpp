@@ -47,7 +47,7 @@ class CurrentLog {
   IQKLog *log_;
 };
 
-void Write(IQKLog::Level level, const char *format, va_list args) {
+void Write(IQKLog::Level level, const char *format, base::QKVaList args) {
   CurrentLog log;
   log->Log(level, format, args);
 }
@@ -66,16 +66,7 @@ void QKLog::SetDefault(IQKLog *log) {
   IQKType::Release(previous);
 }
 
-#define QK_LOG_AT(level)        \
-  va_list args;                 \
-  va_start(args, format);       \
-  try {                         \
-    Write(level, format, args); \
-  } catch (...) {               \
-    va_end(args);               \
-    throw;                      \
-  }                             \
-  va_end(args)
+#define QK_LOG_AT(level) QK_WITH_VARARGS(format, Write(level, format, args))
 
 void QKLog::Fatal(const char *format, ...) {
   QK_LOG_AT(IQKLog::FATAL);
@@ -101,7 +92,7 @@ void QKLog::Log(IQKLog::Level level, const char *format, ...) {
 
 #undef QK_LOG_AT
 
-void QKLog::Log(IQKLog::Level level, const char *format, va_list args) {
+void QKLog::Log(IQKLog::Level level, const char *format, base::QKVaList args) {
   Write(level, format, args);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdarg>
-
+#include "base/QKVarArgs.h"
 #include "util/IQKLog.h"
 
 namespace qkfoundation {
@@ -27,7 +26,7 @@ class QKLog {
   static void Debug(const char *format, ...);
   static void Trace(const char *format, ...);
   static void Log(IQKLog::Level level, const char *format, ...);
-  static void Log(IQKLog::Level level, const char *format, va_list args);
+  static void Log(IQKLog::Level level, const char *format, base::QKVaList args);
   static void Log(IQKLog::Level level, data::IQKString *message);
   // "%@" of the object at level OFF: written whatever the log's level.
   static void Show(IQKType *object);

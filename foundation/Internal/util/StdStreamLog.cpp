@@ -30,7 +30,7 @@ void StdStreamLog::LogMsg(Level level, data::IQKString *message) {
   IQKLog::Log(level, "%@", static_cast<IQKType *>(message));
 }
 
-void StdStreamLog::Log(Level level, const char *format, va_list args) {
+void StdStreamLog::Log(Level level, const char *format, base::QKVaList args) {
   // A dropped message costs this comparison only: no clock, no formatting.
   if (level > LogLevel()) return;
   timeval now;

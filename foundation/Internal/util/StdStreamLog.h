@@ -21,7 +21,7 @@ class StdStreamLog : public impl::AbstractLog {
   ~StdStreamLog() override;
 
   void LogMsg(Level level, data::IQKString *message) override;
-  void Log(Level level, const char *format, va_list args) override;
+  void Log(Level level, const char *format, base::QKVaList args) override;
   using impl::AbstractLog::Log;
 
  private:
