@@ -113,11 +113,13 @@ TEST_F(DateTest, FactoriesAndTheClock) {
   EXPECT_EQ(owned->RetainCount(), 1);
   EXPECT_EQ(owned->GetTime(), 5.5);
   EXPECT_EQ(std::string(owned->ClassName()->UTF8String()), "qkfoundation::data::Date");
+  // std::time may read a coarse clock that lags the precise one by a tick,
+  // also across a second boundary, so the bounds allow one second each way.
   double before = static_cast<double>(std::time(nullptr));
   double now = IQKDate::Date()->GetTime();
   double after = static_cast<double>(std::time(nullptr));
-  EXPECT_GE(now, before);
-  EXPECT_LT(now, after + 1.0);
+  EXPECT_GE(now, before - 1.0);
+  EXPECT_LT(now, after + 2.0);
   EXPECT_GE(IQKDate::Now(), now);
 }
 
