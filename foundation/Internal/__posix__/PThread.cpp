@@ -53,6 +53,22 @@ pthread_t PThread::create(void *(*start)(void *), void *arg, const pthread_attr_
   return thread;
 }
 
+pthread_t PThread::self() noexcept {
+  return pthread_self();
+}
+
+bool PThread::equal(pthread_t first, pthread_t second) noexcept {
+  return pthread_equal(first, second) != 0;
+}
+
+void PThread::detach(pthread_t thread) noexcept {
+  pthread_detach(thread);
+}
+
+void PThread::join(pthread_t thread) noexcept {
+  pthread_join(thread, nullptr);
+}
+
 pthread_t PThread::create(void *(*start)(void *), void *arg, std::size_t stackSize, bool detached) {
   pthread_attr_t attr;
   attr_init(&attr);
@@ -136,6 +152,27 @@ bool PThread::mutex_trylock(pthread_mutex_t *mutex) {
 int PThread::mutex_unlock(pthread_mutex_t *mutex) {
   Check(pthread_mutex_unlock(mutex), "pthread_mutex_unlock");
   return 0;
+}
+
+void PThread::mutex_lock_reentrant(pthread_mutex_t *mutex) {
+  int code = pthread_mutex_lock(mutex);
+  if (code != EDEADLK) Check(code, "pthread_mutex_lock");
+}
+
+void PThread::mutex_destroy(pthread_mutex_t *mutex) noexcept {
+  pthread_mutex_destroy(mutex);
+}
+
+void PThread::cond_signal(pthread_cond_t *cond) {
+  Check(pthread_cond_signal(cond), "pthread_cond_signal");
+}
+
+void PThread::cond_broadcast(pthread_cond_t *cond) {
+  Check(pthread_cond_broadcast(cond), "pthread_cond_broadcast");
+}
+
+void PThread::cond_destroy(pthread_cond_t *cond) noexcept {
+  pthread_cond_destroy(cond);
 }
 
 void PThread::pthread_mutexattr_init(pthread_mutexattr_t *attr) noexcept {

@@ -23,6 +23,12 @@ class PThread {
   static constexpr std::size_t kMinStackSize = 8192;
 
   static pthread_t create(void *(*start)(void *), void *arg, const pthread_attr_t *attr);
+  static pthread_t self() noexcept;
+  static bool equal(pthread_t first, pthread_t second) noexcept;
+  // A failure is not reported: the thread's record is given up either way.
+  static void detach(pthread_t thread) noexcept;
+  // Waits for the thread's end; its result is dropped, a failure not reported.
+  static void join(pthread_t thread) noexcept;
   // Joinable or detached; a non-zero stack size below kMinStackSize is
   // raised to it, 0 keeps the default. The attribute object is destroyed on
   // every path.
@@ -41,11 +47,20 @@ class PThread {
   // ...); the attribute object is destroyed on every path.
   static void mutex_init(pthread_mutex_t *mutex, int type);
   static void mutex_lock(pthread_mutex_t *mutex);
+  // For an error-checking mutex: one the calling thread holds already
+  // (EDEADLK) counts as locked.
+  static void mutex_lock_reentrant(pthread_mutex_t *mutex);
   // False when another thread holds the mutex.
   static bool mutex_trylock(pthread_mutex_t *mutex);
   static int mutex_unlock(pthread_mutex_t *mutex);
+  // A failure is not reported: the memory is given up either way.
+  static void mutex_destroy(pthread_mutex_t *mutex) noexcept;
   static void pthread_mutexattr_init(pthread_mutexattr_t *attr) noexcept;
   static int mutexattr_settype(pthread_mutexattr_t *attr, int type);
+  static void cond_signal(pthread_cond_t *cond);
+  static void cond_broadcast(pthread_cond_t *cond);
+  // A failure is not reported: the memory is given up either way.
+  static void cond_destroy(pthread_cond_t *cond) noexcept;
   // EINTR returns normally.
   static void cond_wait(pthread_cond_t *cond, pthread_mutex_t *mutex);
   // `absolute` on CLOCK_REALTIME; true when woken, false on time-out.

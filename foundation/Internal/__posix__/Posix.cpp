@@ -113,6 +113,22 @@ void Posix::Unlink(const char *path) {
   if (unlink(path) == -1) Fail("unlink('%s') failed", path);
 }
 
+bool Posix::TryUnlink(const char *path) noexcept {
+  return unlink(path) == 0;
+}
+
+bool Posix::TryStat(const char *path, struct stat &status) noexcept {
+  return stat(path, &status) == 0;
+}
+
+bool Posix::TryLstat(const char *path, struct stat &status) noexcept {
+  return lstat(path, &status) == 0;
+}
+
+bool Posix::TryMkdir(const char *path, mode_t mode) noexcept {
+  return mkdir(path, mode) == 0;
+}
+
 void Posix::Rename(const char *from, const char *to) {
   if (std::rename(from, to) == -1) Fail("rename('%s', '%s') failed", from, to);
 }
@@ -275,6 +291,10 @@ int Posix::Fts_close(FTS *fts) {
   return 0;
 }
 
+void Posix::TryFts_close(FTS *fts) noexcept {
+  fts_close(fts);
+}
+
 void Posix::Pipe(int &readFd, int &writeFd) {
   int fds[2];
   if (pipe(fds) == -1) PosixError::Throw("pipe");
@@ -332,6 +352,10 @@ void Posix::Setenv(const char *name, const char *value, bool overwrite) {
   }
 }
 
+bool Posix::TryUnsetenv(const char *name) noexcept {
+  return unsetenv(name) == 0;
+}
+
 char **Posix::GetEnviron() {
   return NSGetEnviron();
 }
@@ -359,6 +383,14 @@ void Posix::NSGetExecutablePath(char *buffer, uint32_t *size) {
   if (QKExecutablePath(buffer, size) != 0) {
     IQKException::Throw("_NSGetExecutablePath() failed");
   }
+}
+
+pid_t Posix::Getpid() noexcept {
+  return getpid();
+}
+
+uid_t Posix::Geteuid() noexcept {
+  return geteuid();
 }
 
 int Posix::Setuid(uid_t uid) {
@@ -426,6 +458,20 @@ std::size_t Posix::Sysctl(const char *name, void *buffer, std::size_t size, cons
     Fail("sysctlbyname('%s') failed", name);
   }
   return reported;
+}
+
+bool Posix::Localtime(time_t seconds, struct tm &local) noexcept {
+  return localtime_r(&seconds, &local) != nullptr;
+}
+
+void Posix::Sleep(const TimeSpec &seconds) noexcept {
+  timespec left = seconds;
+  while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+  }
+}
+
+char **Posix::BacktraceSymbols(void *const *frames, int count) noexcept {
+  return backtrace_symbols(frames, count);
 }
 
 timeval Posix::Gettimeofday() {

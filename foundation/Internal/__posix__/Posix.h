@@ -1,7 +1,9 @@
 #pragma once
 
 #include <dirent.h>
+#include <execinfo.h>
 #include <fts.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/types.h>
@@ -36,6 +38,7 @@ class Posix {
   static int Dup2(int oldFd, int newFd);
   // dup's result, -1 on failure; never throws.
   static int TryDup(int fd) noexcept;
+  // `operation`: LOCK_SH, LOCK_EX, LOCK_UN, maybe with LOCK_NB.
   static int FLock(int fd, int operation);
   static int FSync(int fd);
   static int Fcntl(int fd, int command, int argument = 0);
@@ -46,6 +49,12 @@ class Posix {
   // The length of the link text; no NUL is added.
   static int Readlink(const char *path, char *buffer, std::size_t size);
   static void Unlink(const char *path);
+  // The forms that never throw and report a failure as false, errno kept
+  // for the caller to read.
+  static bool TryUnlink(const char *path) noexcept;
+  static bool TryStat(const char *path, struct stat &status) noexcept;
+  static bool TryLstat(const char *path, struct stat &status) noexcept;
+  static bool TryMkdir(const char *path, mode_t mode) noexcept;
   static void Rename(const char *from, const char *to);
   static struct stat Stat(const char *path);
   static struct stat Lstat(const char *path);
@@ -77,6 +86,8 @@ class Posix {
   static FTSENT *Fts_read(FTS *fts);
   static FTSENT *Fts_children(FTS *fts, int options);
   static int Fts_close(FTS *fts);
+  // Ends the walk; a failure is not reported.
+  static void TryFts_close(FTS *fts) noexcept;
   static void Pipe(int &readFd, int &writeFd);
   static void Socketpair(int &first, int &second, int domain, int type, int protocol);
   // The count read, 0 at the end of the stream.
@@ -89,6 +100,8 @@ class Posix {
   static void *Dlsym(void *handle, const char *name);
   static int Dlclose(void *handle);
   static void Setenv(const char *name, const char *value, bool overwrite);
+  // False for a name the system refuses; never throws.
+  static bool TryUnsetenv(const char *name) noexcept;
   // The process's environment array.
   static char **GetEnviron();
   static char **NSGetEnviron();
@@ -98,6 +111,8 @@ class Posix {
   // The executable's path, NUL-terminated, into `buffer` of `*size` bytes. A
   // buffer too small throws and sets `*size` to the size needed.
   static void NSGetExecutablePath(char *buffer, uint32_t *size);
+  static pid_t Getpid() noexcept;
+  static uid_t Geteuid() noexcept;
   static int Setuid(uid_t uid);
   static int Setgid(gid_t gid);
   static int Setgroups(int count, const gid_t *groups);
@@ -114,6 +129,20 @@ class Posix {
   static std::size_t Sysctl(const char *name, void *buffer, std::size_t size, const void *newValue,
                             std::size_t newSize);
   static timeval Gettimeofday();
+  // The local calendar time of `seconds`; false when it cannot be given.
+  static bool Localtime(time_t seconds, struct tm &local) noexcept;
+  // Sleeps for `seconds`, again for what remains after EINTR; other
+  // failures end the sleep early.
+  static void Sleep(const TimeSpec &seconds) noexcept;
+  // The return addresses of the calling thread's stack, innermost first;
+  // the count stored. Always inlined, so that the first frame is the
+  // caller's own, as with the system call.
+  __attribute__((always_inline)) static int Backtrace(void **frames, int size) noexcept {
+    return backtrace(frames, size);
+  }
+  // One text per frame in a block the caller frees with free(); null when
+  // none could be made.
+  static char **BacktraceSymbols(void *const *frames, int count) noexcept;
   // kqueue over epoll: read and write filters only.
   static int Kqueue();
   // Registers one change and asks for no events; returns the count.

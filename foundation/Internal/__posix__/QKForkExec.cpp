@@ -43,5 +43,11 @@ bool QKWaitChild(pid_t pid, int &status) noexcept {
   }
 }
 
+int QKExitStatus(int status) noexcept {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return status;
+}
+
 }  // namespace posix
 }  // namespace qkfoundation

@@ -21,5 +21,9 @@ pid_t QKForkExec(const char *path, char *const argv[], bool detach);
 // false with errno set when the wait fails.
 bool QKWaitChild(pid_t pid, int &status) noexcept;
 
+// What a wait status tells: the program's exit code, 128 plus the number of
+// the signal that ended it, or else the status itself.
+int QKExitStatus(int status) noexcept;
+
 }  // namespace posix
 }  // namespace qkfoundation

@@ -27,7 +27,7 @@ bool FormatLocalTime(time_t seconds, char *buffer, std::size_t size) {
   static const char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   struct tm local;
-  if (!localtime_r(&seconds, &local)) return false;
+  if (!posix::Posix::Localtime(seconds, local)) return false;
   if (local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 || local.tm_mon > 11) {
     return false;
   }

@@ -1,11 +1,6 @@
 #include "io/IQKFile.h"
 
-#include <fcntl.h>
-#include <fts.h>
 #include <limits.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -73,7 +68,7 @@ class WalkCloser {
   explicit WalkCloser(FTS *fts) : fts_(fts) {}
   FTS *Get() const { return fts_; }
   ~WalkCloser() {
-    if (fts_) ::fts_close(fts_);
+    if (fts_) Posix::TryFts_close(fts_);
   }
   void Close() {
     FTS *fts = fts_;
@@ -105,7 +100,7 @@ void IQKFile::Delete(IQKString *path) {
 
 bool IQKFile::TryDelete(IQKString *path) {
   try {
-    return ::unlink(PathText(path)) == 0;
+    return Posix::TryUnlink(PathText(path));
   } catch (...) {
     return false;
   }
@@ -118,7 +113,7 @@ bool IQKFile::Exists(IQKString *path) {
 bool IQKFile::IsDirectory(IQKString *path) {
   PathText text(path);
   struct stat status;
-  if (::stat(text, &status) == 0) return S_ISDIR(status.st_mode);
+  if (Posix::TryStat(text, status)) return S_ISDIR(status.st_mode);
   int code = errno;
   if (code == ENOENT) return false;
   PosixError::Throw(code, "stat('%@') failed", path);
@@ -179,7 +174,7 @@ bool IQKFile::IsJunction(IQKString *path) {
   try {
     PathText text(path);
     struct stat status;
-    return ::lstat(text, &status) == 0 && S_ISLNK(status.st_mode);
+    return Posix::TryLstat(text, status) && S_ISLNK(status.st_mode);
   } catch (system::QKSysError &) {
     return false;  // a path the system cannot take is no link either
   }
@@ -197,7 +192,7 @@ void IQKFile::MkDirs(IQKString *path) {
   PathText text(path);
   char *p = text.Get();
   struct stat status;
-  if (::stat(p, &status) == 0) {
+  if (Posix::TryStat(p, status)) {
     if (S_ISDIR(status.st_mode)) return;
   } else if (errno != ENOENT) {
     PosixError::Throw(errno, "stat('%@') failed", path);
@@ -209,7 +204,7 @@ void IQKFile::MkDirs(IQKString *path) {
   for (; i < end; ++i) {
     if (p[i] != '/') continue;
     p[i] = '\0';
-    if (::mkdir(p, 0777) != 0 && errno != EEXIST) {
+    if (!Posix::TryMkdir(p, 0777) && errno != EEXIST) {
       PosixError::Throw(errno, "mkdir('%s') failed", p);
     }
     p[i] = '/';
@@ -227,7 +222,7 @@ data::IQKList *IQKFile::ListChildren(IQKString *directory) {
   data::IQKMutableList *children = data::IQKMutableList::List(0);
   PathText text(directory);
   struct stat status;
-  bool found = ::stat(text, &status) == 0;
+  bool found = Posix::TryStat(text, status);
   if (!found && errno != ENOENT) PosixError::Throw(errno, "stat('%@') failed", directory);
   if (!found || !S_ISDIR(status.st_mode)) {
     PosixError::Throw(ENOTDIR, "ListChildren: '%s' is not a directory", text.Get());

@@ -1,8 +1,7 @@
 #include "ncomm/PoolLauncher.h"
 
-#include <unistd.h>
-
 #include "__linux__/QKPeerCredentials.h"
+#include "__posix__/Posix.h"
 #include "base/QKCast.h"
 #include "data/IQKList.h"
 #include "data/IQKMutableList.h"
@@ -39,7 +38,7 @@ net::IQKTcpSocket *PoolLauncher::AcceptOwnUser(net::IQKTcpServer *server) {
     NCPoolScope pass;
     net::IQKTcpSocket *channel = server->Accept();
     uid_t peer = 0;
-    if (posix::QKTcpPeerUserId(channel->OSHandle(), peer) && peer == ::geteuid()) {
+    if (posix::QKTcpPeerUserId(channel->OSHandle(), peer) && peer == posix::Posix::Geteuid()) {
       return pass.Keep(channel);
     }
     channel->Close();

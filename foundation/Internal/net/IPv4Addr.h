@@ -1,7 +1,6 @@
 #pragma once
 
-#include <netinet/in.h>
-
+#include "__posix__/Bsd.h"
 #include "net/IQKInet4Addr.h"
 
 namespace qkfoundation {

@@ -1,7 +1,5 @@
 #include "net/IQKInetAddr.h"
 
-#include <netinet/in.h>
-
 #include <cstring>
 
 #include "__posix__/Bsd.h"

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <sys/socket.h>
-
 #include <cstdint>
 
+#include "__posix__/Bsd.h"
 #include "base/IQKType.h"
 
 namespace qkfoundation {

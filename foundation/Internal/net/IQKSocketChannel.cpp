@@ -1,7 +1,6 @@
 #include "net/IQKSocketChannel.h"
 
-#include <sys/socket.h>
-
+#include "__posix__/Bsd.h"
 #include "base/QKExceptions.h"
 
 namespace qkfoundation {

@@ -1,9 +1,5 @@
 #include "net/TcpChannel.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <cstdio>
 
 #include "__posix__/Bsd.h"

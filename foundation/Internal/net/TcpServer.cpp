@@ -1,8 +1,5 @@
 #include "net/TcpServer.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "__posix__/Bsd.h"
 #include "base/IQKException.h"
 #include "base/QKAssert.h"
@@ -47,7 +44,7 @@ IQKTcpSocket *TcpServer::Accept() {
   try {
     return IQKType::AutoRelease(new TcpChannel(fd));
   } catch (...) {
-    ::close(fd);
+    Bsd::TryClose(fd);
     throw;
   }
 }

@@ -1,8 +1,5 @@
 #include "system/IQKProcess.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <cerrno>
 
 #include "__linux__/QKDesktopOpener.h"
@@ -33,12 +30,6 @@ namespace {
 
 // What Execute reports when the wait tells nothing about the child.
 constexpr int kUnknownOutcome = -1;
-
-int StatusOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return status;
-}
 
 // The program would see the text only up to the first NUL: another
 // argument than the one given.
@@ -78,7 +69,7 @@ int IQKProcess::ForkExec(IQKString *executable, IQKList *arguments, bool detach)
   int status = 0;
   // ECHILD included: a child that someone else reaped tells us nothing.
   if (!posix::QKWaitChild(child, status)) return kUnknownOutcome;
-  return StatusOf(status);
+  return posix::QKExitStatus(status);
 }
 
 int IQKProcess::Execute(IQKString *executable, IQKList *arguments) {

@@ -1,7 +1,6 @@
 #include "system/OSXEnv.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -79,7 +78,7 @@ OSXEnv::~OSXEnv() {
 }
 
 int OSXEnv::ProcessId() {
-  return static_cast<int>(getpid());
+  return static_cast<int>(Posix::Getpid());
 }
 
 void OSXEnv::RedirectStdInput(IQKString *path, IQKString *mode) {
@@ -134,7 +133,7 @@ void OSXEnv::Set(IQKString *name, IQKString *value) {
   if (text) {
     Posix::Setenv(key, text, true);
   } else {
-    unsetenv(key);
+    Posix::TryUnsetenv(key);
   }
 }
 

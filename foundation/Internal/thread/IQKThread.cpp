@@ -1,11 +1,7 @@
 #include "thread/IQKThread.h"
 
-#include <time.h>
-
-#include <cerrno>
-
 #include "__linux__/QKMainThread.h"
-#include "__posix__/PosixTime.h"
+#include "__posix__/Posix.h"
 #include "base/QKAssert.h"
 #include "data/IQKString.h"
 #include "data/QKStringLiteral.h"
@@ -40,10 +36,7 @@ bool IQKThread::IsMain() {
 }
 
 void IQKThread::Sleep(qk_time_interval_t seconds) {
-  timespec left = posix::TimeSpec(seconds);
-  // nanosleep leaves what remains in `left`; other failures end the sleep.
-  while (nanosleep(&left, &left) == -1 && errno == EINTR) {
-  }
+  posix::Posix::Sleep(posix::TimeSpec(seconds));
 }
 
 }  // namespace thread

@@ -35,14 +35,13 @@ Monitor_os::Monitor_os() : depth_(0) {
 }
 
 Monitor_os::~Monitor_os() {
-  pthread_cond_destroy(&condition_);
-  pthread_mutex_destroy(&mutex_);
+  PThread::cond_destroy(&condition_);
+  PThread::mutex_destroy(&mutex_);
 }
 
 void Monitor_os::Aquire() {
-  int code = pthread_mutex_lock(&mutex_);
-  // EDEADLK: the calling thread owns the mutex already, which is re-entry.
-  if (code != 0 && code != EDEADLK) system::PosixError::Throw("pthread_mutex_lock", code);
+  // The calling thread may own the mutex already, which is re-entry.
+  PThread::mutex_lock_reentrant(&mutex_);
   ++depth_;
 }
 
@@ -70,13 +69,11 @@ void Monitor_os::WaitUntil(qk_absolute_time_t when) {
 }
 
 void Monitor_os::Notify() {
-  int code = pthread_cond_signal(&condition_);
-  if (code != 0) system::PosixError::Throw("pthread_cond_signal", code);
+  PThread::cond_signal(&condition_);
 }
 
 void Monitor_os::NotifyAll() {
-  int code = pthread_cond_broadcast(&condition_);
-  if (code != 0) system::PosixError::Throw("pthread_cond_broadcast", code);
+  PThread::cond_broadcast(&condition_);
 }
 
 }  // namespace thread

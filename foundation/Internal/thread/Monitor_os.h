@@ -1,9 +1,8 @@
 #pragma once
 
-#include <pthread.h>
-
 #include <cstdint>
 
+#include "__posix__/PThread.h"
 #include "base/QKTime.h"
 
 namespace qkfoundation {

@@ -10,7 +10,7 @@ QKMutex::QKMutex(int type) : depth_(0) {
 }
 
 QKMutex::~QKMutex() {
-  pthread_mutex_destroy(&mutex_);
+  posix::PThread::mutex_destroy(&mutex_);
 }
 
 void QKMutex::Lock() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <pthread.h>
+#include "__posix__/PThread.h"
 
 namespace qkfoundation {
 namespace thread {

@@ -17,12 +17,12 @@ Thread::Thread(IQKRunnable *runnable, data::IQKString *name, bool detached)
     : AbstractThread(name, runnable), joinable_(!detached) {}
 
 Thread::Thread(data::IQKString *name)
-    : AbstractThread(name, nullptr), handle_(pthread_self()), joinable_(false) {
+    : AbstractThread(name, nullptr), handle_(PThread::self()), joinable_(false) {
   TLS::Get()->thread = this;
 }
 
 Thread::~Thread() {
-  if (joinable_ && !joined_ && handle_ != pthread_t{}) pthread_detach(handle_);
+  if (joinable_ && !joined_ && handle_ != pthread_t{}) PThread::detach(handle_);
 }
 
 void Thread::Start(unsigned int stackSize, bool detached) {
@@ -37,7 +37,7 @@ void *Thread::ThreadProc(void *argument) {
   auto *thread = static_cast<Thread *>(argument);
   {
     QKSynchronized lock(thread);
-    thread->handle_ = pthread_self();
+    thread->handle_ = PThread::self();
   }
   thread->Run();
   return nullptr;
@@ -53,7 +53,7 @@ bool Thread::HasOSThread() const {
 }
 
 bool Thread::IsCallingThread() const {
-  return handle_ != pthread_t{} && pthread_equal(handle_, pthread_self());
+  return handle_ != pthread_t{} && PThread::equal(handle_, PThread::self());
 }
 
 double Thread::Priority() {
@@ -101,7 +101,7 @@ void Thread::JoinUntilThreadTerminates() {
   while (alive_) lock.Wait();
   // Only a joinable thread that Spawn started, and only once.
   if (joinable_ && !joined_ && handle_ != pthread_t{}) {
-    pthread_join(handle_, nullptr);
+    PThread::join(handle_);
     joined_ = true;
   }
 }

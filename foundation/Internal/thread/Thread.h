@@ -1,7 +1,6 @@
 #pragma once
 
-#include <pthread.h>
-
+#include "__posix__/PThread.h"
 #include "thread/AbstractThread.h"
 
 namespace qkfoundation {

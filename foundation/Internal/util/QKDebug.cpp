@@ -1,13 +1,13 @@
 #include "util/QKDebug.h"
 
 #include <cxxabi.h>
-#include <execinfo.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "__posix__/Posix.h"
 #include "base/QKExceptions.h"
 #include "data/IQKString.h"
 #include "data/IQKStringAppender.h"
@@ -25,7 +25,7 @@ constexpr int kSpareFrames = 3;
 // at start-up, not first inside an out-of-memory or fatal path.
 [[maybe_unused]] const int gUnwinderLoaded = [] {
   void *frame[1];
-  return backtrace(frame, 1);
+  return posix::Posix::Backtrace(frame, 1);
 }();
 
 struct FreeBlock {
@@ -55,7 +55,7 @@ int QKDebug::CaptureStackTrace(void **frames, int max, int skip) {
   // a few more and find the caller by its return address.
   const long wanted =
       std::min<long>(static_cast<long>(skip) + max + 1 + kSpareFrames, kCaptureFrames);
-  const int depth = backtrace(captured, static_cast<int>(wanted));
+  const int depth = posix::Posix::Backtrace(captured, static_cast<int>(wanted));
   long first = static_cast<long>(skip) + 1;  // this frame and `skip` callers
   void *const caller = __builtin_return_address(0);
   for (int i = 0; i < depth && i <= kSpareFrames; ++i) {
@@ -72,7 +72,7 @@ int QKDebug::CaptureStackTrace(void **frames, int max, int skip) {
 
 void QKDebug::PrintStackTrace(void *const *frames, int count, data::IQKStringAppender &out) {
   if (!frames || count < 1) return;
-  MallocPtr<char *> symbols(backtrace_symbols(frames, count));
+  MallocPtr<char *> symbols(posix::Posix::BacktraceSymbols(frames, count));
   for (int i = 0; i < count; ++i) {
     if (symbols) {
       out.AppendAscii(symbols.get()[i]);

@@ -1,9 +1,8 @@
 #include "util/StdStreamLog.h"
 
-#include <sys/time.h>
-
 #include <ctime>
 
+#include "__posix__/Posix.h"
 #include "base/QKExceptions.h"
 #include "data/IQKString.h"
 #include "impl/UTF8Builder.h"
@@ -33,10 +32,9 @@ void StdStreamLog::LogMsg(Level level, data::IQKString *message) {
 void StdStreamLog::Log(Level level, const char *format, base::QKVaList args) {
   // A dropped message costs this comparison only: no clock, no formatting.
   if (level > LogLevel()) return;
-  timeval now;
-  gettimeofday(&now, nullptr);
+  const timeval now = posix::Posix::Gettimeofday();
   tm local;
-  localtime_r(&now.tv_sec, &local);
+  posix::Posix::Localtime(now.tv_sec, local);
 
   impl::UTF8BuilderT<1023> line;
   line.AppendFormat("%04d-%02d-%02d %02d:%02d:%02d:%03d : %-5s ", local.tm_year + 1900,
