@@ -1,5 +1,16 @@
 #pragma once
 
+// The exception family, in these headers:
+//   base/IQKException.h      the root, IQKException (this file)
+//   base/QKException.h       QKException, the base of every concrete exception
+//   base/QKExceptions.h      the general-purpose family members (QKNullPtr,
+//                            QKIllegalArgument, QKOutOfRange, ...)
+//   base/QKExceptionText.h   the texts that describe an exception
+//   system/QKSysError.h      failed system calls; system/PosixError.h picks
+//                            the member by errno
+//   io/QKEndOfFile.h, io/QKTimeOut.h, io/QKFileErrors.h   I/O failures
+//   ncomm/NCException.h      a failure reported by the request-service peer
+
 #include "util/IQKLog.h"
 
 namespace qkfoundation {

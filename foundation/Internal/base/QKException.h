@@ -1,5 +1,8 @@
 #pragma once
 
+// QKException, the base class of the concrete exceptions. The family's root
+// is in IQKException.h, its general-purpose members in QKExceptions.h.
+
 #include "base/IQKException.h"
 
 namespace qkfoundation {

@@ -1,5 +1,8 @@
 #pragma once
 
+// QKExceptionText: the texts that describe an exception (class name, one-line
+// description, trace). The family itself is listed in IQKException.h.
+
 #include <typeinfo>
 
 #include "base/QKRef.h"

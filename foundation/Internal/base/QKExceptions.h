@@ -1,5 +1,9 @@
 #pragma once
 
+// The general-purpose members of the exception family, one class each
+// (QKOutOfMemory, QKNullPtr, QKBadCast, QKIllegalArgument, ...). Their base
+// QKException is in QKException.h, the root in IQKException.h.
+
 #include <typeinfo>
 
 #include "base/QKException.h"

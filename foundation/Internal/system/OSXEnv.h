@@ -5,7 +5,7 @@
 namespace qkfoundation {
 namespace system {
 
-// The environment object over the POSIX process calls.
+// The environment of this platform: IQKEnvironment over the POSIX process calls.
 class OSXEnv : public IQKEnvironment {
  public:
   ~OSXEnv() override;
