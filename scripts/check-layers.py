@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the layer rules of the tree: which folder may include which, and
-where system headers and system calls may appear.
+"""Checks the layer rules of the tree: which folder may include which,
+where system headers and system calls may appear, and the include guards of
+the message model's and the dispatcher's headers.
 
     scripts/check-layers.py [root]
 
@@ -23,6 +24,13 @@ any. What it checks, on every tracked C++ file (.h, .hpp, .cpp, .cc):
    are not read. A member call (".close(", "->close(") or a qualified name
    ("std::signal(") is not such a call, nor is a name without "::" that the
    file declares as a variable or parameter ("Reader read", "Type write(x);").
+
+4. Include guards. A header of include/kestro/ or message_lib/Source/ opens
+   with the guard of its path below that folder: "KESTRO_", then the folder
+   names and the file name in capitals joined by "_", then "_H", with the
+   underscores around a platform folder's name dropped
+   (Messages/XmlDocument.h: KESTRO_MESSAGES_XMLDOCUMENT_H;
+   __linux__/UserPreferences.h: KESTRO_LINUX_USERPREFERENCES_H).
 
 To add a folder, give it an area in AREAS (the first matching pattern wins)
 and a line in ALLOWED.
@@ -120,6 +128,9 @@ dlopen dlsym dlclose dladdr dlerror backtrace backtrace_symbols backtrace_symbol
 strerror_r
 """.split())
 
+# Folders whose headers carry include guards named after their path.
+GUARDED = ["include/kestro/", "message_lib/Source/"]
+
 CALL = re.compile(r"(?:^|(?<=[^\w.>:]))(::)?([a-z_][a-z0-9_]*)\s*\(")
 # Text before a name that makes it a declaration: a type, maybe & or *.
 DECLARATION_BEFORE = re.compile(r"(\w+)(?:\s*[&*]+\s*|\s+)$")
@@ -185,6 +196,25 @@ def declared_names(code):
     return names
 
 
+def expected_guard(path):
+    for folder in GUARDED:
+        if path.startswith(folder) and path.endswith(".h"):
+            parts = path[len(folder):-2].split("/")
+            return "KESTRO_" + "_".join(p.strip("_").upper() for p in parts) + "_H"
+    return None
+
+
+def guard_problem(path, text):
+    expected = expected_guard(path)
+    if expected is None:
+        return None
+    m = re.search(r"^\s*#\s*ifndef\s+(\w+)\s*\n\s*#\s*define\s+(\w+)", text, re.M)
+    if not m or m.group(1) != expected or m.group(2) != expected:
+        found = m.group(1) if m else "none"
+        return f"{path}:1: include guard {found}, expected {expected}"
+    return None
+
+
 def resolve(root, including, name):
     candidates = [os.path.join(os.path.dirname(including), name)]
     candidates += [os.path.join(r, name) for r in INCLUDE_ROOTS]
@@ -210,6 +240,9 @@ def check(root):
         system_free = area in SYSTEM_FREE or in_platform_folder(path)
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             text = f.read()
+        guard = guard_problem(path, text)
+        if guard:
+            problems.append(guard)
         for number, line in enumerate(text.splitlines(), 1):
             m = INCLUDE.match(line)
             if not m:
