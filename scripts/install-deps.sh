@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ librapidxml-dev libb64-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
-          clang-14 libclang-rt-14-dev python3)
+          clang-14 libclang-rt-14-dev python3 pkgconf)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

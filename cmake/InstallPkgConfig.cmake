@@ -1,0 +1,18 @@
+# Install step: writes kestro.pc for the prefix being installed to. The
+# KESTRO_PC_* variables come from the install(CODE) before it.
+set(KESTRO_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+foreach(dir LIBDIR INCLUDEDIR BINDIR)
+  if(IS_ABSOLUTE "${KESTRO_PC_${dir}}")
+    set(KESTRO_PC_${dir}_FULL "${KESTRO_PC_${dir}}")
+  else()
+    set(KESTRO_PC_${dir}_FULL "\${prefix}/${KESTRO_PC_${dir}}")
+  endif()
+endforeach()
+if(IS_ABSOLUTE "${KESTRO_PC_LIBDIR}")
+  set(_kestro_pc_dir "$ENV{DESTDIR}${KESTRO_PC_LIBDIR}/pkgconfig")
+else()
+  set(_kestro_pc_dir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${KESTRO_PC_LIBDIR}/pkgconfig")
+endif()
+message(STATUS "Installing: ${_kestro_pc_dir}/kestro.pc")
+configure_file("${KESTRO_PC_TEMPLATE}" "${_kestro_pc_dir}/kestro.pc" @ONLY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_kestro_pc_dir}/kestro.pc")
