@@ -78,6 +78,7 @@ PeerBytes Opening(PeerOpening opening) {
     case PeerOpening::kEndAfterFour:
       return {'Q', 'K', 'N', 'C'};
     case PeerOpening::kNormal:
+    case PeerOpening::kSilent:
       break;
   }
   return {};
@@ -239,7 +240,7 @@ void ScriptedPeer::Run(Session &session, int index) {
     NCServerStream stream(recorder.Get(), writer);
     if (options_.opening == PeerOpening::kNormal) {
       stream.SendPreamble();
-    } else {
+    } else if (options_.opening != PeerOpening::kSilent) {
       const PeerBytes opening = Opening(options_.opening);
       stream.SendBytes(opening.data(), opening.size());
     }
@@ -250,6 +251,11 @@ void ScriptedPeer::Run(Session &session, int index) {
     {
       std::lock_guard<std::mutex> guard(lock_);
       connections_[index].preamble.assign(preamble, preamble + sizeof preamble);
+    }
+    if (options_.opening == PeerOpening::kSilent) {
+      // A peer that accepted and hangs: the client's handshake waits for an
+      // answer until one side closes.
+      for (;;) stream.ReadValue();
     }
     if (options_.opening != PeerOpening::kEndAfterFour) {
       recorder->Take();

@@ -43,6 +43,7 @@ enum class PeerOpening {
   kWrongTag,      // "QKNX" and 300
   kProtocol301,   // "QKNC" and 301
   kEndAfterFour,  // "QKNC", then the end of the stream
+  kSilent,        // nothing: reads the client's preamble, then waits for the end
 };
 
 struct PeerOptions {

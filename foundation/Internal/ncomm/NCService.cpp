@@ -113,7 +113,8 @@ NCService::NCService(INCChannelFactory *factory, int maxConnections, int maxRequ
       maxConnections_(maxConnections),
       maxRequests_(maxRequests),
       idle_(IQKMutableList::Create(maxConnections)),
-      all_(IQKMutableList::Create(maxConnections)) {}
+      all_(IQKMutableList::Create(maxConnections)),
+      opening_(IQKMutableList::Create(maxConnections)) {}
 
 NCService::~NCService() = default;
 
@@ -206,39 +207,65 @@ bool NCService::IsValid() {
 }
 
 Connection *NCService::GetConnection() {
-  QKSynchronized lock(this);
-  for (;;) {
-    if (!idle_) QKIllegalState::Throw("NCService already disposed.");
-    const int idle = idle_->Count();
-    if (idle > 0) {
-      Connection *connection = QKCast<Connection>(idle_->Get(idle - 1));
-      connection->Retain();
-      idle_->Remove(util::QKRange{static_cast<uint64_t>(idle - 1), 1});
-      return connection;
+  QKRef<INCChannelFactory> factory;
+  {
+    QKSynchronized lock(this);
+    for (;;) {
+      if (!idle_) QKIllegalState::Throw("NCService already disposed.");
+      const int idle = idle_->Count();
+      if (idle > 0) {
+        Connection *connection = QKCast<Connection>(idle_->Get(idle - 1));
+        connection->Retain();
+        idle_->Remove(util::QKRange{static_cast<uint64_t>(idle - 1), 1});
+        return connection;
+      }
+      if (openConnections_ < maxConnections_) {
+        // The slot is taken now, and the connection is opened without the
+        // monitor: a peer that accepts and never answers would otherwise
+        // hold every other caller, and a forced Dispose, for the whole
+        // handshake time-out.
+        ++openConnections_;
+        factory = factory_;
+        break;
+      }
+      lock.WaitFor(1.0);
     }
-    if (openConnections_ < maxConnections_) return OpenConnection();
-    lock.WaitFor(1.0);
   }
+  return OpenConnection(factory.Get());
 }
 
-Connection *NCService::OpenConnection() {
-  io::IQKTimeoutChannel *channel = factory_->Connect(false);
-  QKAssert::CheckNotNull(channel);
-  QKRef<io::IQKTimeoutChannel> held(channel);
+Connection *NCService::OpenConnection(INCChannelFactory *factory) {
+  QKRef<io::IQKTimeoutChannel> channel;
   try {
+    channel = factory->Connect(false);
+    QKAssert::CheckNotNull(channel.Get());
+    {
+      QKSynchronized lock(this);
+      if (!idle_) QKIllegalState::Throw("NCService already disposed.");
+      // Where a forced Dispose finds it.
+      opening_->Add(channel.Get());
+    }
     channel->SetTimeout(kHandshakeTimeout);
-    io::IQKChannel *reader = io::IQKBufferedReader::Reader(channel, kBufferSize);
-    io::IQKChannel *writer = io::IQKBufferedWriter::Writer(channel, kBufferSize);
+    io::IQKChannel *reader = io::IQKBufferedReader::Reader(channel.Get(), kBufferSize);
+    io::IQKChannel *writer = io::IQKBufferedWriter::Writer(channel.Get(), kBufferSize);
     io::IQKSerializer *serializer = NCUtils::Connect(reader, writer);
     IQKMap *answer = NCUtils::DoHandshake(serializer, NCUtils::HandshakeInfo());
     QKRef<Connection> connection =
-        QKAdopt(new Connection(channel, serializer, answer, maxRequests_));
+        QKAdopt(new Connection(channel.Get(), serializer, answer, maxRequests_));
+    QKSynchronized lock(this);
+    opening_->Remove(static_cast<IQKType *>(channel.Get()));
+    if (!idle_) QKIllegalState::Throw("NCService already disposed.");
     all_->Add(connection.Get());
-    ++openConnections_;
     return connection.Detach();
   } catch (...) {
-    // The peer learns at once that this connection is given up.
-    impl::QKSwallowFailure([&] { channel->Close(); });
+    if (channel) {
+      // The peer learns at once that this connection is given up.
+      impl::QKSwallowFailure([&] { channel->Close(); });
+    }
+    QKSynchronized lock(this);
+    if (channel) opening_->Remove(static_cast<IQKType *>(channel.Get()));
+    --openConnections_;
+    lock.Notify();
     throw;
   }
 }
@@ -275,6 +302,12 @@ void NCService::Dispose(bool force) {
       Connection *connection = QKCast<Connection>(all_->Get(i));
       connection->MarkNotReusable();
       connection->CloseChannel();
+    }
+    // Connections still in their handshake fail on their own threads and
+    // give their slots back.
+    for (int i = 0, n = opening_->Count(); i < n; ++i) {
+      io::IQKTimeoutChannel *channel = QKCast<io::IQKTimeoutChannel>(opening_->Get(i));
+      impl::QKSwallowFailure([channel] { channel->Close(); });
     }
   }
   while (openConnections_ > 0) {

@@ -13,8 +13,9 @@ namespace ncomm {
 class Connection;
 
 // The pooled request service. Its monitor (the service object's) guards the
-// pool; opening a connection runs under it too, so the lock order is always
-// service, then factory.
+// pool. A connection is opened (connect, preamble, handshake) without it, in
+// a slot taken beforehand, so the service never holds its monitor while it
+// calls the factory.
 class NCService : public INCService {
  public:
   // The interned keys of a progress report.
@@ -42,8 +43,9 @@ class NCService : public INCService {
   // An idle connection (the most recently given back first), a new one
   // while fewer than the limit are open, else waits. An owned reference.
   Connection *GetConnection();
-  // Connects, exchanges preamble and handshake; under the monitor.
-  Connection *OpenConnection();
+  // Connects through `factory`, exchanges preamble and handshake, in the
+  // slot GetConnection took; a failure gives the slot back.
+  Connection *OpenConnection(INCChannelFactory *factory);
   void ReleaseConnection(Connection *connection);
   // Under the monitor.
   void CloseConnection(Connection *connection);
@@ -56,10 +58,13 @@ class NCService : public INCService {
   base::QKRef<INCChannelFactory> factory_;
   const int maxConnections_;
   const int maxRequests_;
+  // Open connections and those being opened.
   int openConnections_ = 0;
   // Null once disposed.
   base::QKRef<data::IQKMutableList> idle_;
   base::QKRef<data::IQKMutableList> all_;
+  // The channels of connections in their handshake.
+  base::QKRef<data::IQKMutableList> opening_;
 };
 
 }  // namespace ncomm

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -169,6 +170,40 @@ TEST_F(PoolingTest, DisposeWithoutForceWaitsForTheRunningRequest) {
   EXPECT_TRUE(disposed);
   ASSERT_TRUE(Peer().WaitForEnded(1));
   EXPECT_TRUE(Peer().Connections()[0].closedWithNull);
+}
+
+// A peer that accepts and never answers holds only the request that opens
+// the connection: the service's monitor stays free (another caller is
+// answered), and a forced Dispose ends the handshake at once instead of
+// after its 120 s time-out.
+TEST_F(PoolingTest, ForcedDisposeEndsAConnectionStillInItsHandshake) {
+  kestro_test::PeerOptions silent;
+  silent.opening = kestro_test::PeerOpening::kSilent;
+  StartPeer(silent);
+  INCService *service = Service();
+  std::atomic<bool> returned{false};
+  std::thread opening = Async(service, "poll", &returned);
+  ASSERT_TRUE(Peer().WaitForConnections(1));
+
+  QKRef<INCService> held(service);
+  std::promise<bool> valid;
+  std::thread other = InPool([&] { valid.set_value(held->IsValid()); });
+  std::future<bool> answer = valid.get_future();
+  // Far below the handshake's time-out.
+  EXPECT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  other.join();
+  EXPECT_TRUE(answer.get());
+
+  std::promise<void> disposed;
+  std::thread dispose = InPool([&] {
+    held->Dispose(true);
+    disposed.set_value();
+  });
+  EXPECT_EQ(disposed.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  dispose.join();
+  opening.join();
+  EXPECT_FALSE(returned);
+  EXPECT_FALSE(service->IsValid());
 }
 
 }  // namespace
