@@ -89,15 +89,24 @@ bool ReadLocationFromPlist(std::string &location) {
          location.compare(slash + 1, std::string::npos, BrokerSettings::kBrokerExecutableName) == 0;
 }
 
-bool IsOstrelIPCBrokerFileExist() {
-  if (Exists(GetLibraryPath())) return true;
+std::string BrokerExecutable() {
+  std::string path = GetLibraryPath();
+  if (Exists(path)) return path;
   std::string location;
-  return ReadLocationFromPlist(location) && Exists(location);
+  if (ReadLocationFromPlist(location) && Exists(location)) return location;
+  return std::string();
+}
+
+bool IsOstrelIPCBrokerFileExist() {
+  return !BrokerExecutable().empty();
 }
 
 bool IsOstrelIPCBrokerProcessExist() {
   std::vector<qkfoundation::posix::QKProcessEntry> processes;
-  if (!qkfoundation::posix::QKListUserProcesses(processes)) return false;
+  if (!qkfoundation::posix::QKListProcesses(BrokerSettings::ProcessTable().c_str(),
+                                            qkfoundation::posix::QKRealUserId(), processes)) {
+    return false;
+  }
   for (const qkfoundation::posix::QKProcessEntry &process : processes) {
     if (process.FileName() == BrokerSettings::kBrokerExecutableName) return true;
   }

@@ -22,11 +22,16 @@ std::string GetLibraryPath();
 // preference whenever it is a string, also when the answer is false.
 bool ReadLocationFromPlist(std::string &location);
 
-// True when the path from GetLibraryPath exists, or else when the preference
-// names a path that exists.
+// The broker's executable to start: the path from GetLibraryPath when it
+// exists, else the preference's path when it is accepted and exists, else
+// empty.
+std::string BrokerExecutable();
+
+// True when BrokerExecutable finds one.
 bool IsOstrelIPCBrokerFileExist();
 
-// True when a process of this user runs an executable named "OstrelIPCBroker".
+// True when a process of this user runs an executable named "OstrelIPCBroker"
+// (in BrokerSettings::ProcessTable()).
 bool IsOstrelIPCBrokerProcessExist();
 
 // True when the update semaphore exists, was made by root or this user, and

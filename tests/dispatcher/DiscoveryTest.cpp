@@ -237,7 +237,16 @@ TEST_F(DiscoveryTest, ASemaphoreOfAnotherUserCannotStopTheLibrary) {
   EXPECT_FALSE(IsOstrelIPCBrokerUpdating());
 }
 
+TEST_F(DiscoveryTest, ABrokerProcessOfThisUserCounts) {
+  EXPECT_FALSE(IsOstrelIPCBrokerProcessExist());
+  ShowBrokerProcess();
+  EXPECT_TRUE(IsOstrelIPCBrokerProcessExist());
+  HideBrokerProcess();
+  EXPECT_FALSE(IsOstrelIPCBrokerProcessExist());
+}
+
 TEST_F(DiscoveryTest, ARunningProgramNamedLikeTheBrokerCounts) {
+  BrokerSettings::SetProcessTable("/proc");
   MakeParents(dir_ / "bin/OstrelIPCBroker");
   qkfoundation::testsupport::NamedProgram broker(dir_ / "bin/OstrelIPCBroker");
   ASSERT_GT(broker.Pid(), 0);

@@ -113,6 +113,10 @@ class InstallTest : public qkfoundation::testsupport::PoolTest {
     if (config) savedConfig_ = config;
     ::setenv("XDG_CONFIG_HOME", ConfigFolder().c_str(), 1);
     BrokerSettings::SetInstallRoot(Root());
+    // No test depends on the machine's processes: a table of the test's own,
+    // empty until ShowBrokerProcess.
+    ::mkdir(ProcessTable().c_str(), 0700);
+    BrokerSettings::SetProcessTable(ProcessTable());
     semaphore_.UseFreeKey();
   }
   void TearDown() override {
@@ -128,6 +132,23 @@ class InstallTest : public qkfoundation::testsupport::PoolTest {
 
   std::string Root() const { return dir_ / "root"; }
   std::string ConfigFolder() const { return dir_ / "config"; }
+  std::string ProcessTable() const { return dir_ / "proc"; }
+
+  // A process of this user running a broker, in the test's process table.
+  void ShowBrokerProcess() {
+    const std::string folder = ProcessTable() + "/4242";
+    ::mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/status") << "Name:\tOstrelIPCBroker\nUid:\t" << ::getuid() << "\t"
+                                      << ::getuid() << "\t" << ::getuid() << "\t" << ::getuid()
+                                      << "\n";
+    ::symlink("/opt/ostrel/OstrelIPCBroker", (folder + "/exe").c_str());
+  }
+  void HideBrokerProcess() {
+    const std::string folder = ProcessTable() + "/4242";
+    ::unlink((folder + "/exe").c_str());
+    ::unlink((folder + "/status").c_str());
+    ::rmdir(folder.c_str());
+  }
 
   // An executable file at `path` (made with its folders).
   void MakeExecutable(const std::string &path) { WriteFile(path, "#!/bin/sh\n", 0700); }

@@ -10,6 +10,7 @@ struct Locations {
   std::string installRoot;
   std::string updateKeyPath = BrokerSettings::kUpdateKeyPath;
   int updateKeyProject = BrokerSettings::kUpdateKeyProject;
+  std::string processTable = "/proc";
 };
 
 std::mutex &Lock() {
@@ -48,6 +49,16 @@ void BrokerSettings::SetUpdateKey(const std::string &path, int project) {
   std::lock_guard<std::mutex> guard(Lock());
   Current().updateKeyPath = path;
   Current().updateKeyProject = project;
+}
+
+std::string BrokerSettings::ProcessTable() {
+  std::lock_guard<std::mutex> guard(Lock());
+  return Current().processTable;
+}
+
+void BrokerSettings::SetProcessTable(const std::string &root) {
+  std::lock_guard<std::mutex> guard(Lock());
+  Current().processTable = root;
 }
 
 void BrokerSettings::Reset() {

@@ -6,7 +6,8 @@ namespace qkfoundation {
 namespace duskwell {
 
 // The broker's fixed names beside its endpoint identifiers, and where the
-// library looks for the broker's installation and its update semaphore.
+// library looks for the broker's installation, its process and its update
+// semaphore.
 // The locations can be moved only from inside the process (tests point them
 // at files of their own); nothing a host or another user controls reaches
 // them.
@@ -35,6 +36,10 @@ class BrokerSettings {
   static std::string UpdateKeyPath();
   static int UpdateKeyProject();
   static void SetUpdateKey(const std::string &path, int project);
+  // The process table in which a running broker is looked for: "/proc"
+  // unless set.
+  static std::string ProcessTable();
+  static void SetProcessTable(const std::string &root);
   // Every location back to its default.
   static void Reset();
 };
