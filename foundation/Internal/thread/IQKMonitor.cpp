@@ -44,6 +44,7 @@ IQKMonitor *IQKMonitor::Find(const void *object) {
     free->next_ = g_head;
     g_head = free;
   }
+  free->os_.Renew();
   free->object_ = object;
   free->useCount_ = 1;
   return free;
@@ -63,17 +64,20 @@ IQKMonitor *IQKMonitor::Enter(const void *object) {
 
 void IQKMonitor::Leave(IQKMonitor *record) noexcept {
   if (!record) return;
-  bool held = false;
-  {
-    impl::QKSpinLocker lock(g_poolLock);
-    held = record->useCount_ > 0;
-    // Unbound only when no scope holds, enters or waits on it any more.
-    if (held && --record->useCount_ == 0) record->object_ = nullptr;
-  }
   impl::QKProtector::Protect("qkfoundation::thread::QKSynchronized::~QKSynchronized()", [=] {
+    bool held = false;
+    {
+      impl::QKSpinLocker lock(g_poolLock);
+      held = record->useCount_ > 0;
+    }
     // Leaving a record nobody entered: the unlock of a mutex not held.
     if (!held) system::PosixError::Throw("pthread_mutex_unlock", EPERM);
+    // The mutex goes before the binding: an unbound record may be bound to
+    // another address at once, and its mutex must then be free.
     record->os_.Release();
+    impl::QKSpinLocker lock(g_poolLock);
+    // Unbound only when no scope holds, enters or waits on it any more.
+    if (--record->useCount_ == 0) record->object_ = nullptr;
   });
 }
 

@@ -10,7 +10,7 @@ namespace thread {
 // A record of the process-wide monitor pool, bound on demand to the address
 // being synchronised and unbound when no scope holds, enters or waits on it.
 // Records are never freed: a thread still running at exit may be between
-// unbinding one and leaving its mutex.
+// leaving a record's mutex and unbinding it.
 class IQKMonitor {
  public:
   // Finds or binds the record of `object` and enters it; null for null. A

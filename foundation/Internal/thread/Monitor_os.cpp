@@ -76,5 +76,20 @@ void Monitor_os::NotifyAll() {
   PThread::cond_broadcast(&condition_);
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define QK_RACE_DETECTOR 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QK_RACE_DETECTOR 1
+#endif
+#endif
+
+void Monitor_os::Renew() {
+#if defined(QK_RACE_DETECTOR)
+  PThread::mutex_destroy(&mutex_);
+  PThread::mutex_init(&mutex_, PTHREAD_MUTEX_ERRORCHECK);
+#endif
+}
+
 }  // namespace thread
 }  // namespace qkfoundation

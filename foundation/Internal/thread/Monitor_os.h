@@ -33,6 +33,11 @@ class Monitor_os {
   void Notify();
   void NotifyAll();
 
+  // Called when the monitor is bound to another address, never while it is
+  // held. Race detectors then see a new mutex, not the old one taken in a
+  // new order; elsewhere it does nothing.
+  void Renew();
+
   // The owner's nesting depth (read by the owner only).
   uint32_t Depth() const { return depth_; }
 

@@ -126,10 +126,7 @@ TEST_F(MonitorTest, NullScopeDoesNothing) {
 }
 
 // Six addresses held at the same time by six threads get six records; a
-// record stays bound to its address while anyone holds it. (Each thread
-// holds one monitor only: one thread nesting several would, once records are
-// rebound to other addresses, show ThreadSanitizer the same mutexes in
-// another order.)
+// record stays bound to its address while anyone holds it.
 TEST_F(MonitorTest, AddressesHeldTogetherHaveTheirOwnRecords) {
   constexpr int kHolders = 6;
   int objects[kHolders + 1];
@@ -158,6 +155,28 @@ TEST_F(MonitorTest, AddressesHeldTogetherHaveTheirOwnRecords) {
   IQKMonitor *seventh = IQKMonitor::Enter(&objects[kHolders]);
   EXPECT_NE(seventh, nullptr);
   IQKMonitor::Leave(seventh);
+}
+
+// Records are rebound to other addresses all the time. Each binding must be
+// a mutex of its own to ThreadSanitizer: two addresses nested in one order,
+// and later two others whose records are the same two in the other order,
+// are no lock-order inversion.
+TEST_F(MonitorTest, ARecordBoundAgainIsANewMutexToThreadSanitizer) {
+  int a = 0, b = 0, placeholder = 0, c = 0, d = 0;
+  IQKMonitor *first = IQKMonitor::Enter(&a);
+  IQKMonitor *second = IQKMonitor::Enter(&b);
+  IQKMonitor::Leave(second);
+  IQKMonitor::Leave(first);
+
+  IQKMonitor *held = IQKMonitor::Enter(&placeholder);
+  IQKMonitor *outer = IQKMonitor::Enter(&c);
+  IQKMonitor::Leave(held);
+  IQKMonitor *inner = IQKMonitor::Enter(&d);
+  // The reuse this is about: the same two records, nested the other way.
+  EXPECT_EQ(outer, second);
+  EXPECT_EQ(inner, first);
+  IQKMonitor::Leave(inner);
+  IQKMonitor::Leave(outer);
 }
 
 // 8 threads over 16 addresses, more than the pool's first five records, so
