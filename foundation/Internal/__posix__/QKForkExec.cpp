@@ -1,5 +1,6 @@
 #include "__posix__/QKForkExec.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,11 @@ namespace {
     if (grandchild != 0) _Exit(grandchild > 0 ? 0 : kQKExecFailedStatus);
   }
   QKCloseDescriptorsFrom(3, descriptorLimit);
+  // The mask survives execv: a program started from a thread that blocks
+  // signals (a server that takes SIGTERM in one thread) could not be ended.
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   execv(path, argv);
   _Exit(kQKExecFailedStatus);
 }

@@ -9,8 +9,8 @@ namespace posix {
 constexpr int kQKExecFailedStatus = 71;
 
 // Forks a child that runs `path` with `argv` (null-terminated, argv[0]
-// included) and the inherited environment, with no descriptor above 2 and
-// no shell or search path involved. With `detach` the child forks once more
+// included) and the inherited environment, with no descriptor above 2, no
+// signal blocked and no shell or search path involved. With `detach` the child forks once more
 // and exits at once, so the program runs in a grandchild that nobody waits
 // for. Everything the child uses is prepared by the caller: after the fork
 // it calls only async-signal-safe functions. Returns the child's id; a

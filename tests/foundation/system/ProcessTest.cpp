@@ -164,6 +164,21 @@ TEST_F(ProcessTest, ArgumentsArriveVerbatim) {
   EXPECT_EQ(ReadFile(Path("args")), expected);
 }
 
+// A program started from a thread that blocks signals runs with none
+// blocked, so it can be ended.
+TEST_F(ProcessTest, ProgramStartsWithNoSignalBlocked) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  sigset_t previous;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+  const int status = IQKProcess::Execute(S(kProbe), Arguments({"mask", Path("mask")}));
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(Path("mask")), "none");
+}
+
 // A child that someone else reaps leaves no status to report: -1, not
 // success.
 TEST_F(ProcessTest, UnknownOutcomeIsMinusOne) {

@@ -2,6 +2,8 @@
 //   exit N          exits with N
 //   kill            kills itself with SIGKILL
 //   args FILE A...  writes its arguments, one a line, to FILE
+//   mask FILE       writes "blocked" or "none" to FILE: whether any signal
+//                   is blocked
 //   linger DIR      writes DIR/report (its pid, its parent and every open
 //                   descriptor above 2), then waits for DIR/stop (at most a
 //                   minute, and no longer than DIR exists) and writes DIR/done
@@ -67,6 +69,16 @@ int main(int argc, char **argv) {
     std::string text;
     for (int i = 0; i < argc; ++i) text += std::string(argv[i]) + "\n";
     return WriteFile(argv[2], text) ? 0 : 2;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "mask") == 0) {
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (sigprocmask(SIG_BLOCK, nullptr, &mask) != 0) return 2;
+    bool blocked = false;
+    for (int signal = 1; signal < NSIG; ++signal) {
+      blocked = blocked || sigismember(&mask, signal) == 1;
+    }
+    return WriteFile(argv[2], blocked ? "blocked" : "none") ? 0 : 2;
   }
   if (argc >= 3 && std::strcmp(argv[1], "linger") == 0) return Linger(argv[2]);
   return 64;
