@@ -3,8 +3,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/QKAssert.h"
 #include "data/IQKString.h"
 #include "data/QKStringLiteral.h"
+#include "system/IQKEnvironment.h"
 
 namespace qkfoundation {
 namespace duskwell {
@@ -30,6 +32,13 @@ IQKString *EndpointIdentifiers::Broker() {
 
 IQKString *EndpointIdentifiers::Control() {
   return IQKString::Format("%@%s", static_cast<IQKType *>(Broker()), kControlSuffix);
+}
+
+IQKString *EndpointIdentifiers::SocketPath(IQKString *identifier) {
+  base::QKAssert::CheckNotNull(identifier);
+  IQKString *user = system::IQKEnvironment::Instance()->UserName();
+  return IQKString::Format("/tmp/%@-%@", static_cast<IQKType *>(identifier),
+                           static_cast<IQKType *>(user));
 }
 
 void EndpointIdentifiers::SetBroker(IQKString *identifier) {

@@ -18,6 +18,9 @@ class EndpointIdentifiers {
   static data::IQKString *Broker();
   // The control endpoint's identifier (autoreleased).
   static data::IQKString *Control();
+  // The socket path of an endpoint identifier, "/tmp/<identifier>-<user
+  // name>" (autoreleased).
+  static data::IQKString *SocketPath(data::IQKString *identifier);
   // Replaces the broker's identifier for the whole process (null: back to
   // the default). Tests use one of their own so that they never reach a
   // real broker's endpoints.

@@ -5,7 +5,6 @@
 #include "data/IQKString.h"
 #include "duskwell/EndpointIdentifiers.h"
 #include "ncomm/INCChannelFactory.h"
-#include "system/IQKEnvironment.h"
 
 namespace qkfoundation {
 namespace duskwell {
@@ -13,16 +12,6 @@ namespace duskwell {
 using data::IQKList;
 using data::IQKString;
 using ncomm::INCChannelFactory;
-
-namespace {
-
-// "/tmp/<identifier>-<user name>".
-IQKString *SocketPath(IQKString *identifier) {
-  IQKString *user = system::IQKEnvironment::Instance()->UserName();
-  return IQKString::Format("/tmp/%s-%@", identifier->UTF8String(), static_cast<IQKType *>(user));
-}
-
-}  // namespace
 
 IQKDriveSupport *IQKDriveSupport::GetQZPInstance() {
   return base::QKAdopt<IQKDriveSupport>(new QZPDriveSupport()).AutoRelease();
@@ -33,11 +22,11 @@ QZPDriveSupport::QZPDriveSupport() = default;
 QZPDriveSupport::~QZPDriveSupport() = default;
 
 IQKString *QZPDriveSupport::CtrlPipeName() {
-  return SocketPath(EndpointIdentifiers::Control());
+  return EndpointIdentifiers::SocketPath(EndpointIdentifiers::Control());
 }
 
 IQKString *QZPDriveSupport::PipeName() {
-  return SocketPath(EndpointIdentifiers::Broker());
+  return EndpointIdentifiers::SocketPath(EndpointIdentifiers::Broker());
 }
 
 INCChannelFactory *QZPDriveSupport::NewChannelFactory() {
