@@ -78,7 +78,7 @@ ALLOWED = {
 SYSTEM_FREE = {"examples", "bench", "fuzz", "tests"}
 
 # Where quoted includes are looked up after the including file's folder.
-INCLUDE_ROOTS = ["foundation/Internal", "message_lib/Source", "include", "tests/support"]
+INCLUDE_ROOTS = ["foundation/Internal", "message_lib/Source", "broker/Source", "include", "tests/support"]
 
 PLATFORM_FOLDERS = {"__posix__", "__linux__"}
 

@@ -1,0 +1,219 @@
+#include "BrokerCalls.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Bus.h"
+#include "CallSession.h"
+#include "ControlAnswers.h"
+#include "data/IQKList.h"
+#include "data/IQKMap.h"
+#include "data/IQKMutableMap.h"
+#include "data/IQKNumber.h"
+#include "data/IQKString.h"
+#include "data/QKStringLiteral.h"
+#include "kestro/EndPoint.h"
+#include "kestro/GetEndPointsMessage.h"
+#include "kestro/SuiteMessage.h"
+#include "ncomm/NCServerStream.h"
+#include "util/QKLog.h"
+
+namespace ostrel {
+namespace kestro {
+namespace broker {
+
+using qkfoundation::IQKType;
+using qkfoundation::data::IQKList;
+using qkfoundation::data::IQKMap;
+using qkfoundation::data::IQKMutableMap;
+using qkfoundation::data::IQKNumber;
+using qkfoundation::data::IQKString;
+using qkfoundation::util::QKLog;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The most an answer to a control request is taken to cost when room is
+// kept for it before it is made.
+constexpr std::size_t kAnswerBytes = 4096;
+
+// A request the calls cannot take, answered with an error reply.
+struct CallError {
+  const char *reason;
+  std::string why;
+};
+
+IQKType *Entry(IQKMap *map, const char *key) {
+  return map->Get(qkfoundation::data::QKStringMakeLiteral(key, std::strlen(key)));
+}
+
+IQKString *OptionalText(IQKMap *map, const char *key, const char *call) {
+  IQKType *value = Entry(map, key);
+  if (!value) return nullptr;
+  IQKString *text = dynamic_cast<IQKString *>(value);
+  if (!text)
+    throw CallError{"kBadParameter", std::string(call) + ": \"" + key + "\" is not a string"};
+  return text;
+}
+
+IQKString *RequiredText(IQKMap *map, const char *key, const char *call) {
+  IQKString *text = OptionalText(map, key, call);
+  if (!text) throw CallError{"kMissingParameter", std::string(call) + ": no \"" + key + "\""};
+  return text;
+}
+
+IQKMap *RequiredMap(IQKMap *map, const char *key, const char *call) {
+  IQKType *value = Entry(map, key);
+  if (!value) throw CallError{"kMissingParameter", std::string(call) + ": no \"" + key + "\""};
+  IQKMap *found = dynamic_cast<IQKMap *>(value);
+  if (!found)
+    throw CallError{"kBadParameter", std::string(call) + ": \"" + key + "\" is not a map"};
+  return found;
+}
+
+IQKMutableMap *StatusPayload(int status) {
+  IQKMutableMap *payload = IQKMutableMap::Map(2);
+  payload->Set(QK_LITERAL("status"), IQKNumber::Int(status));
+  return payload;
+}
+
+void ReplyError(CallSession &session, const char *reason, const std::string &why) {
+  QKLog::Error("Connection %ld: request refused (%s): %s", session.ConnectionId(), reason,
+               why.c_str());
+  IQKMutableMap *payload = IQKMutableMap::Map(2);
+  payload->Set(QK_LITERAL("errReason"), IQKString::UTF8String(reason));
+  payload->Set(QK_LITERAL("errWhy"), IQKString::UTF8String(why.c_str(), why.size()));
+  session.Reply(1, payload);
+}
+
+std::string Text(IQKString *text) {
+  return text ? text->UTF8String() : "";
+}
+
+}  // namespace
+
+BrokerCalls::BrokerCalls(Bus &bus, const ControlAnswers &control) : bus_(bus), control_(control) {}
+
+bool BrokerCalls::Handle(IQKType *value, CallSession &session) {
+  IQKString *call = nullptr;
+  IQKMap *params = nullptr;
+  if (!qkfoundation::ncomm::NCServerStream::ParseRequest(value, call, params)) {
+    ReplyError(session, "kBadRequest", "a request is a list of a call name and a parameter map");
+    return true;
+  }
+  try {
+    const std::string name = call->UTF8String();
+    if (name == kWaitForEvent) return WaitForEvent(params, session);
+    if (name == kDispatchEvent) {
+      DispatchEvent(params, session);
+      return true;
+    }
+    throw CallError{"kUnknownCall", "unknown call \"" + name + "\""};
+  } catch (CallError &error) {
+    ReplyError(session, error.reason, error.why);
+    return true;
+  }
+}
+
+bool BrokerCalls::WaitForEvent(IQKMap *params, CallSession &session) {
+  const RegistrationKey key{Text(RequiredText(params, "sessionid", kWaitForEvent)),
+                            Text(RequiredText(params, "xwi.serviceId", kWaitForEvent))};
+  IQKString *appId = RequiredText(params, "appid", kWaitForEvent);
+  IQKString *appVersion = RequiredText(params, "appversion", kWaitForEvent);
+  Bus::Poll poll;
+  if (!bus_.BeginPoll(key, appId, appVersion, session.ConnectionId(), &session, poll)) {
+    throw CallError{"kTooManyRegistrations", "the broker holds its most registrations (" +
+                                                 std::to_string(bus_.Settings().maxRegistrations) +
+                                                 ")"};
+  }
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(bus_.Settings().hold));
+  std::vector<BusEvent> events;
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    switch (bus_.Take(poll, events, now >= deadline)) {
+      case Bus::PollState::kWaiting:
+        if (session.WaitForEvents(std::chrono::duration<double>(deadline - now).count()) ==
+            CallSession::WaitOutcome::kClientGone) {
+          bus_.EndPoll(poll);
+          return false;
+        }
+        break;
+      case Bus::PollState::kEvents: {
+        std::vector<IQKType *> maps;
+        for (const BusEvent &event : events) maps.push_back(event.map.Get());
+        IQKMutableMap *payload = StatusPayload(0);
+        payload->Set(QK_LITERAL("event"),
+                     IQKList::List(static_cast<int>(maps.size()), maps.data()));
+        try {
+          session.Reply(0, payload);
+        } catch (...) {
+          bus_.Requeue(poll, std::move(events));
+          throw;
+        }
+        return true;
+      }
+      case Bus::PollState::kSuperseded:
+      case Bus::PollState::kEnded:
+        session.Reply(0, StatusPayload(0));
+        return true;
+      case Bus::PollState::kStopping:
+        return false;
+    }
+  }
+}
+
+void BrokerCalls::DispatchEvent(IQKMap *params, CallSession &session) {
+  const std::string channel = Text(RequiredText(params, "xwi.serviceId", kDispatchEvent));
+  IQKMap *event = RequiredMap(params, "event", kDispatchEvent);
+  IQKString *type = RequiredText(event, "type", kDispatchEvent);
+  const RegistrationKey from{Text(RequiredText(event, "sessionid", kDispatchEvent)), channel};
+  IQKString *appId = RequiredText(event, "appid", kDispatchEvent);
+  IQKString *appVersion = RequiredText(event, "appversion", kDispatchEvent);
+  IQKString *data = OptionalText(event, "data", kDispatchEvent);
+  IQKString *extensionId = OptionalText(event, "extensionid", kDispatchEvent);
+
+  const std::string typeText = Text(type);
+  Bus::Outcome outcome;
+  if (typeText.compare(0, std::strlen(api5::SuiteMessage::TYPE_PREFIX),
+                       api5::SuiteMessage::TYPE_PREFIX) == 0) {
+    api5::SuiteMessage message(typeText.c_str());
+    message.SetData(data ? data->UTF8String() : "");
+    std::vector<api5::EndPoint> destinations(message.GetDestinationCount());
+    message.GetDestinations(destinations.data());
+    outcome = bus_.RouteSuiteMessage(
+        from, BusEvent::Routed(type, appId, appVersion, data, extensionId), typeText, destinations);
+  } else if (typeText == impl::GetEndPointsMessage::TYPE) {
+    outcome = bus_.SendEndPointList(from);
+  } else if (ControlAnswers::ResponseTypeOf(typeText)) {
+    outcome = bus_.ReserveAnswer(from, kAnswerBytes);
+    if (outcome.accepted) {
+      const ControlAnswer answer = control_.Answer(typeText, data ? data->UTF8String() : "");
+      bus_.Answer(from, BusEvent::Reply(answer.responseType, answer.Data()));
+      QKLog::Info("Answered %s (sequence id %lu, specifier '%s'): code %d, '%s'", typeText.c_str(),
+                  answer.sequenceId, answer.specifier.c_str(), static_cast<int>(answer.code),
+                  answer.message.c_str());
+    }
+  } else {
+    QKLog::Info("Not routed: %s from %s", typeText.c_str(), Text(appId).c_str());
+  }
+  if (outcome.accepted) {
+    session.Reply(0, StatusPayload(0));
+    return;
+  }
+  QKLog::Error("Refused %s of %s: %s", typeText.c_str(), Text(appId).c_str(),
+               outcome.message.c_str());
+  IQKMutableMap *payload = StatusPayload(1);
+  payload->Set(QK_LITERAL("message"),
+               IQKString::UTF8String(outcome.message.c_str(), outcome.message.size()));
+  session.Reply(0, payload);
+}
+
+}  // namespace broker
+}  // namespace kestro
+}  // namespace ostrel

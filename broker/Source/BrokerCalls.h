@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+namespace qkfoundation {
+class IQKType;
+namespace data {
+class IQKMap;
+class IQKString;
+}  // namespace data
+}  // namespace qkfoundation
+
+namespace ostrel {
+namespace kestro {
+namespace broker {
+
+class Bus;
+class CallSession;
+class ControlAnswers;
+
+// The broker's two calls. "mivo.waitforevent" holds until its registration
+// has events, a newer poll comes or the hold time is up; "mivo.dispatchevent"
+// routes one event by its type. A request that is not [string, map], an
+// unknown call or a missing or ill-typed parameter is answered with an error
+// reply ("errReason", "errWhy"), and the connection goes on.
+class BrokerCalls {
+ public:
+  static constexpr const char *kWaitForEvent = "mivo.waitforevent";
+  static constexpr const char *kDispatchEvent = "mivo.dispatchevent";
+
+  BrokerCalls(Bus &bus, const ControlAnswers &control);
+
+  // Answers one value that the client sent. False when the connection is to
+  // end without a reply (its client went away during a hold, or the bus
+  // stops); a reply that cannot be written throws.
+  bool Handle(qkfoundation::IQKType *value, CallSession &session);
+
+ private:
+  bool WaitForEvent(qkfoundation::data::IQKMap *params, CallSession &session);
+  void DispatchEvent(qkfoundation::data::IQKMap *params, CallSession &session);
+
+  Bus &bus_;
+  const ControlAnswers &control_;
+};
+
+}  // namespace broker
+}  // namespace kestro
+}  // namespace ostrel

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BusEvent.h"
+
+namespace qkfoundation {
+namespace data {
+class IQKString;
+}  // namespace data
+}  // namespace qkfoundation
+
+namespace ostrel {
+namespace kestro {
+namespace api5 {
+class EndPoint;
+}  // namespace api5
+
+namespace broker {
+
+// The limits and times of the bus.
+struct BusSettings {
+  double hold = 30;
+  double grace = 6;
+  // 0: the bus never stops for being idle.
+  double idle = 60;
+  std::size_t maxQueuedEvents = 10000;
+  // Events kept for a sender that has not polled yet.
+  std::size_t maxUnclaimedEvents = 1000;
+  // Seconds such events wait for their sender's first poll.
+  double unclaimedLifetime = 60;
+  std::size_t maxQueuedBytes = std::size_t(256) << 20;
+  std::size_t maxRegistrations = 4096;
+};
+
+// A registration's name: the host's session and the event channel.
+struct RegistrationKey {
+  std::string session;
+  std::string channel;
+  bool operator<(const RegistrationKey &other) const {
+    return session != other.session ? session < other.session : channel < other.channel;
+  }
+};
+
+// What a held poll leaves with the bus so that it can be woken.
+class PollWaker {
+ public:
+  // Called under the bus's lock: it must take no lock itself.
+  virtual void WakePoll() noexcept = 0;
+
+ protected:
+  ~PollWaker() = default;
+};
+
+// The state of the bus: the registrations with their endpoints and queues,
+// the events kept for senders that have not polled, and the open
+// connections; and what changes it: polls, dispatches, departures, idling.
+// Every operation may be called from any thread; they all take the bus's
+// monitor for their own length only, except Housekeep, which waits on it.
+class Bus {
+ public:
+  struct Registration;
+
+  // One long poll of a registration.
+  struct Poll {
+    std::shared_ptr<Registration> registration;
+    uint64_t generation = 0;
+  };
+  enum class PollState {
+    kWaiting,     // nothing yet
+    kEvents,      // the events were taken
+    kSuperseded,  // a newer poll of the registration came, or it went away
+    kEnded,       // no events when the poll finished
+    kStopping,    // the bus stops
+  };
+  // The result of a dispatch: refused with a message, or accepted.
+  struct Outcome {
+    bool accepted = true;
+    std::string message;
+  };
+  enum class StopReason { kNone, kIdle, kSignal };
+
+  explicit Bus(const BusSettings &settings);
+  ~Bus();
+  Bus(const Bus &) = delete;
+  Bus &operator=(const Bus &) = delete;
+
+  const BusSettings &Settings() const { return settings_; }
+
+  // Connections, counted for the idle time; ConnectionClosed starts the
+  // departure of the registrations whose latest poll came on it.
+  long ConnectionOpened();
+  void ConnectionClosed(long connection);
+
+  // Makes `waker` the current poll of the registration of `key`, made now
+  // when it is new (its endpoint's app id and version from this poll). A
+  // poll held before is superseded. False when the bus holds its largest
+  // number of registrations.
+  bool BeginPoll(const RegistrationKey &key, qkfoundation::data::IQKString *appId,
+                 qkfoundation::data::IQKString *appVersion, long connection, PollWaker *waker,
+                 Poll &poll);
+  // What the poll has come to; with events queued they all move into
+  // `events` (kEvents). With `finishing` the poll ends when nothing is
+  // queued (kEnded).
+  PollState Take(Poll &poll, std::vector<BusEvent> &events, bool finishing);
+  // The poll ends without taking anything (its client went away).
+  void EndPoll(Poll &poll);
+  // Events that a reply could not carry, back at the front of the queue.
+  void Requeue(Poll &poll, std::vector<BusEvent> &&events);
+
+  // A suite message of the sender `from`: to each registration of the
+  // channel named by endpoint id among the destinations (once each), or,
+  // without destinations, to every other registration of the channel; a
+  // "DestinationUnreachable" error to the sender for each destination that
+  // names nobody. Nothing is queued unless everything fits.
+  Outcome RouteSuiteMessage(const RegistrationKey &from, const BusEvent &event,
+                            const std::string &type,
+                            const std::vector<api5::EndPoint> &destinations);
+  // The sender's endpoint list, with the refresh flag set.
+  Outcome SendEndPointList(const RegistrationKey &to);
+  // Whether one more event fits for `to`; Answer then queues it whatever.
+  Outcome ReserveAnswer(const RegistrationKey &to, std::size_t bytes);
+  void Answer(const RegistrationKey &to, const BusEvent &event);
+
+  // Removes departed registrations, drops events that waited too long for
+  // their sender and stops the bus when it has been idle long enough; runs
+  // until the bus stops and returns why.
+  StopReason Housekeep();
+  // Stops the bus: every poll returns kStopping. The first reason stays.
+  void Stop(StopReason reason);
+  bool IsStopping();
+
+  // Numbers for tests and log lines.
+  std::size_t RegistrationCount();
+  std::size_t QueuedBytes();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Unclaimed;
+  // Where the events for a key go: its registration, else its unclaimed
+  // queue (made on demand).
+  struct Target;
+
+  Target TargetOf(const RegistrationKey &key);
+  bool Fits(const Target &target, std::size_t count) const;
+  Outcome TooManyBytes() const;
+  void Push(const Target &target, const BusEvent &event);
+  void Enqueue(Registration &registration, const BusEvent &event);
+  void Wake(Registration &registration);
+  void SendLists(const std::string &channel);
+  void Remove(const std::shared_ptr<Registration> &registration);
+  std::vector<const api5::EndPoint *> ChannelEndPoints(const std::string &channel) const;
+  Clock::time_point Deadline(Clock::time_point from, double seconds) const;
+
+  const BusSettings settings_;
+  std::map<RegistrationKey, std::shared_ptr<Registration>> registrations_;
+  // Each channel's registrations in the order they came.
+  std::map<std::string, std::vector<std::shared_ptr<Registration>>> channels_;
+  std::map<RegistrationKey, Unclaimed> unclaimed_;
+  uint64_t lastEndPointId_ = 0;
+  long lastConnection_ = 0;
+  long openConnections_ = 0;
+  std::size_t queuedBytes_ = 0;
+  StopReason stopReason_ = StopReason::kNone;
+};
+
+}  // namespace broker
+}  // namespace kestro
+}  // namespace ostrel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "CallSession.h"
+#include "__linux__/QKReadableWait.h"
+#include "base/QKRef.h"
+#include "thread/IQKRunnable.h"
+
+namespace qkfoundation {
+namespace io {
+class IQKNamedPipe;
+}  // namespace io
+namespace ncomm {
+class NCServerStream;
+}  // namespace ncomm
+}  // namespace qkfoundation
+
+namespace ostrel {
+namespace kestro {
+namespace broker {
+
+class BrokerCalls;
+class BrokerServer;
+
+// One client's connection, run on a thread of its own: the opening of the
+// stream, then one request after the other until the client closes it (its
+// null value or the end of the stream), a value cannot be decoded, or the
+// broker stops.
+class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSession {
+ public:
+  // Time for the preamble and the handshake, as the client has.
+  static constexpr double kOpeningTimeout = 120;
+  // A reply to a client that stopped reading gives up after this long.
+  static constexpr double kWriteTimeout = 10;
+  // A request larger than this ends its connection.
+  static constexpr std::size_t kMaxRequestBytes = std::size_t(64) << 20;
+
+  ClientConnection(BrokerServer &server, Bus &bus, BrokerCalls &calls,
+                   qkfoundation::io::IQKNamedPipe *pipe, long id);
+  ~ClientConnection() override;
+
+  void Run() override;
+  // From another thread: ends a blocked read and a hold.
+  void Close();
+  // Whether Run has done its work (the thread may still be finishing).
+  bool HasEnded() const { return ended_.load(); }
+
+  long ConnectionId() override { return id_; }
+  WaitOutcome WaitForEvents(double seconds) override;
+  void Reply(int code, qkfoundation::data::IQKMap *payload) override;
+  void WakePoll() noexcept override;
+
+ private:
+  void Serve();
+
+  BrokerServer &server_;
+  Bus &bus_;
+  BrokerCalls &calls_;
+  qkfoundation::base::QKRef<qkfoundation::io::IQKNamedPipe> pipe_;
+  const long id_;
+  qkfoundation::posix::QKReadableWait wait_;
+  // While Run serves the stream.
+  qkfoundation::ncomm::NCServerStream *stream_ = nullptr;
+  std::atomic<bool> ended_{false};
+};
+
+}  // namespace broker
+}  // namespace kestro
+}  // namespace ostrel

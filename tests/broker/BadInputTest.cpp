@@ -1,0 +1,243 @@
+// Bad input and limits: malformed requests are answered and the connection
+// goes on; an undecodable or oversized value ends its own connection only; a
+// full queue, too many connections and too many unclaimed events are refused
+// without losing what was accepted.
+
+#include "BrokerTestSupport.h"
+#include "data/IQKNull.h"
+#include "io/IQKBufferedReader.h"
+#include "io/IQKBufferedWriter.h"
+#include "io/IQKNamedPipe.h"
+#include "io/IQKSerializer.h"
+#include "io/QKEndOfFile.h"
+#include "ncomm/NCUtils.h"
+
+namespace brokertest {
+namespace {
+
+using qkfoundation::io::IQKNamedPipe;
+using qkfoundation::io::IQKSerializer;
+using qkfoundation::ncomm::NCUtils;
+
+// A client that writes any value or bytes after the opening of the stream.
+class RawClient {
+ public:
+  explicit RawClient(const std::string &path) {
+    NCPoolScope pool;
+    pipe_ = IQKNamedPipe::StreamPipe(Str(path), IQKNamedPipe::kModeReadWrite, 0, 0);
+    pipe_->SetTimeout(60);  // a broker that does not answer fails the test
+    writer_ = qkfoundation::io::IQKBufferedWriter::Writer(pipe_.Get(), 8192);
+    serializer_ = NCUtils::Connect(qkfoundation::io::IQKBufferedReader::Reader(pipe_.Get(), 8192),
+                                   writer_.Get());
+    NCUtils::DoHandshake(serializer_.Get(), NCUtils::HandshakeInfo());
+  }
+
+  void Send(IQKType *value) {
+    serializer_->Serialize(value);
+    serializer_->Flush();
+  }
+  void SendBytes(const std::vector<uint8_t> &bytes) {
+    writer_->WriteFully(bytes.data(), bytes.size());
+    writer_->Flush();
+  }
+  // The next value, or null at the end of the stream.
+  IQKType *Read() {
+    try {
+      return serializer_->Deserialize();
+    } catch (qkfoundation::io::QKEndOfFile &) {
+      return nullptr;
+    }
+  }
+  // [code, payload] of the next reply; code -1 at the end of the stream.
+  std::pair<int, IQKMap *> Reply() {
+    auto *list = dynamic_cast<IQKList *>(Read());
+    if (!list || list->Count() != 2) return {-1, nullptr};
+    auto *code = dynamic_cast<IQKNumber *>(list->Get(0));
+    return {code ? code->IntValue() : -1, dynamic_cast<IQKMap *>(list->Get(1))};
+  }
+  void Close() { pipe_->Close(); }
+
+ private:
+  QKRef<IQKNamedPipe> pipe_;
+  QKRef<qkfoundation::io::IQKChannel> writer_;
+  QKRef<IQKSerializer> serializer_;
+};
+
+IQKType *Request(const char *call, IQKType *params) {
+  IQKType *items[] = {Str(call), params};
+  return IQKList::List(2, items);
+}
+
+IQKMap *Map(std::initializer_list<std::pair<const char *, IQKType *>> entries) {
+  IQKMutableMap *map = IQKMutableMap::Map(8);
+  for (const auto &entry : entries) map->Set(Str(entry.first), entry.second);
+  return map;
+}
+
+IQKMap *GoodEvent() {
+  return Map({{"type", Str("kestro.GetEndPoints")},
+              {"appid", Str("com.example.Raw")},
+              {"appversion", Str("1.0")},
+              {"sessionid", Str("raw")}});
+}
+
+class BadInputTest : public BrokerTest {};
+
+TEST_F(BadInputTest, MalformedRequestsGetAnErrorReplyAndTheConnectionGoesOn) {
+  StartBroker();
+  RawClient client(path_);
+  IQKType *items1[] = {Str("mivo.dispatchevent")};
+  IQKType *items2[] = {IQKMutableMap::Map(0), Str("mivo.dispatchevent")};
+  struct Case {
+    const char *what;
+    IQKType *value;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"a string", Str("mivo.waitforevent"), "kBadRequest"},
+      {"a list of one", IQKList::List(1, items1), "kBadRequest"},
+      {"map and string", IQKList::List(2, items2), "kBadRequest"},
+      {"unknown call", Request("mivo.nothing", IQKMutableMap::Map(0)), "kUnknownCall"},
+      {"poll without parameters", Request("mivo.waitforevent", IQKMutableMap::Map(0)),
+       "kMissingParameter"},
+      {"poll with a number as channel",
+       Request("mivo.waitforevent", Map({{"xwi.serviceId", IQKNumber::Int(5)},
+                                         {"sessionid", Str("s")},
+                                         {"appid", Str("a")},
+                                         {"appversion", Str("1")}})),
+       "kBadParameter"},
+      {"dispatch without event", Request("mivo.dispatchevent", Map({{"xwi.serviceId", Str("c")}})),
+       "kMissingParameter"},
+      {"dispatch with a string as event",
+       Request("mivo.dispatchevent", Map({{"xwi.serviceId", Str("c")}, {"event", Str("e")}})),
+       "kBadParameter"},
+      {"event without type",
+       Request("mivo.dispatchevent",
+               Map({{"xwi.serviceId", Str("c")}, {"event", Map({{"sessionid", Str("s")}})}})),
+       "kMissingParameter"},
+  };
+  for (const Case &c : cases) {
+    client.Send(c.value);
+    const auto reply = client.Reply();
+    ASSERT_EQ(reply.first, 1) << c.what;
+    EXPECT_EQ(Text(reply.second->Get(Str("errReason"))), c.reason) << c.what;
+    EXPECT_FALSE(Text(reply.second->Get(Str("errWhy"))).empty()) << c.what;
+  }
+  client.Send(
+      Request("mivo.dispatchevent", Map({{"xwi.serviceId", Str("c")}, {"event", GoodEvent()}})));
+  const auto good = client.Reply();
+  ASSERT_EQ(good.first, 0);
+  EXPECT_EQ(dynamic_cast<IQKNumber *>(good.second->Get(Str("status")))->IntValue(), 0);
+}
+
+TEST_F(BadInputTest, UndecodableValueEndsItsConnectionOnly) {
+  StartBroker();
+  TestHost &host = Host("com.example.Editor");
+  host.Join();
+  for (const std::vector<uint8_t> &bytes :
+       {std::vector<uint8_t>{0, 0, 0, 10},                         // no such type
+        std::vector<uint8_t>{0, 0, 0, 6, 0xFF, 0xFF, 0xFF, 0xFF},  // a list of -1
+        std::vector<uint8_t>{0, 0, 0, 4, 0x80, 0, 0, 0}}) {        // a string of -2^31
+    RawClient bad(path_);
+    bad.SendBytes(bytes);
+    EXPECT_EQ(bad.Read(), nullptr) << "the connection goes on";
+    EXPECT_EQ(host.Dispatch("kestro.GetEndPoints", "").status, 0);
+    EXPECT_EQ(host.Poll().events.size(), 1u);
+  }
+}
+
+TEST_F(BadInputTest, RequestOverTheLimitEndsItsConnection) {
+  StartBroker();
+  RawClient big(path_);
+  // [ "mivo.dispatchevent", { "x": a string of 65 MiB
+  big.SendBytes({0,   0,   0,   6,   0,    0,    0,   2,  // [
+                 0,   0,   0,   4,   0,    0,    0,   18,  'm', 'i', 'v', 'o',
+                 '.', 'd', 'i', 's',                                          //
+                 'p', 'a', 't', 'c', 'h',  'e',  'v', 'e', 'n', 't', 0,   0,  // call
+                 0,   0,   0,   7,   0,    0,    0,   1,                      // {
+                 0,   0,   0,   4,   0,    0,    0,   1,   'x', 0,   0,   0,  // "x":
+                 0,   0,   0,   4,   0x04, 0x10, 0,   0});                    // 65 MiB
+  const std::vector<uint8_t> chunk(1 << 20, 'a');
+  try {
+    for (int i = 0; i < 65; ++i) big.SendBytes(chunk);
+  } catch (qkfoundation::base::IQKException &) {
+    // The broker closed the connection at its limit.
+  }
+  EXPECT_EQ(big.Read(), nullptr);
+  EXPECT_NE(ReadFile(LogPath()).find("Value larger than 67108864 bytes"), std::string::npos)
+      << Log();
+  TestHost &host = Host("com.example.Editor");
+  EXPECT_EQ(host.Dispatch("kestro.GetEndPoints", "").status, 0);
+}
+
+TEST_F(BadInputTest, FullQueueIsRefusedAndNothingAcceptedIsLost) {
+  StartBroker();
+  TestHost &slow = Host("com.example.Slow");  // polls once, then not
+  slow.Join();
+  TestHost &sender = Host("com.example.Sender");
+  sender.Join();
+  slow.Poll();  // the sender's arrival
+  const std::string to = SuiteData("x", {slow.EndPointId()});
+  for (int i = 0; i < 10000; ++i) {
+    const DispatchReply reply = sender.Dispatch("kestro.SuiteMessage.test.Note", to);
+    ASSERT_EQ(reply.status, 0) << i << " " << reply.failure << reply.message;
+  }
+  const DispatchReply refused = sender.Dispatch("kestro.SuiteMessage.test.Note", to);
+  ASSERT_TRUE(refused.ok) << refused.failure;
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.message.find("is full"), std::string::npos) << refused.message;
+  // A broadcast that would reach the full queue is refused as a whole.
+  EXPECT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("x", {})).status, 1);
+
+  std::size_t delivered = 0;
+  while (delivered < 10000) {
+    const PollReply reply = slow.Poll();
+    ASSERT_TRUE(reply.ok) << reply.failure;
+    ASSERT_TRUE(reply.hasEvents);
+    delivered += reply.events.size();
+  }
+  EXPECT_EQ(delivered, 10000u);
+  EXPECT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", to).status, 0);
+}
+
+TEST_F(BadInputTest, EventsKeptForASenderThatHasNotPolledAreBounded) {
+  StartBroker();
+  TestHost &early = Host("com.example.Early");
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(early.Dispatch("kestro.GetEndPoints", "").status, 0) << i;
+  }
+  const DispatchReply refused = early.Dispatch("kestro.GetEndPoints", "");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.message.find("no poll yet"), std::string::npos) << refused.message;
+  std::size_t delivered = 0;
+  while (delivered < 1001) delivered += early.Poll().events.size();  // with its arrival
+  EXPECT_EQ(delivered, 1001u);
+}
+
+TEST_F(BadInputTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+  StartBroker();
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < 256; ++i) clients.push_back(std::make_unique<RawClient>(path_));
+  // The broker closes the 257th before its preamble: the opening fails.
+  EXPECT_THROW(RawClient extra(path_), qkfoundation::base::IQKException);
+  EXPECT_NE(ReadFile(LogPath()).find("Refused a connection: 256 are open"), std::string::npos)
+      << Log();
+  // Those that are open still work; once one goes, a new one is taken.
+  clients[0]->Send(
+      Request("mivo.dispatchevent", Map({{"xwi.serviceId", Str("c")}, {"event", GoodEvent()}})));
+  EXPECT_EQ(clients[0]->Reply().first, 0);
+  clients.back()->Close();
+  clients.pop_back();
+  std::unique_ptr<RawClient> next;
+  EXPECT_TRUE(WaitUntil([&] {
+    try {
+      next = std::make_unique<RawClient>(path_);
+      return true;
+    } catch (qkfoundation::base::IQKException &) {
+      return false;
+    }
+  })) << Log();
+}
+
+}  // namespace
+}  // namespace brokertest

@@ -1,0 +1,145 @@
+// The bus on its own, with limits small enough to reach: the cap on queued
+// bytes, the cap on registrations, endpoint lists that replace the one not
+// yet delivered, and events put back at the front after a failed reply.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Bus.h"
+#include "BusEvent.h"
+#include "PoolTest.h"
+#include "data/IQKString.h"
+#include "kestro/EndPoint.h"
+
+namespace brokertest {
+namespace {
+
+using ostrel::kestro::api5::EndPoint;
+using ostrel::kestro::broker::Bus;
+using ostrel::kestro::broker::BusEvent;
+using ostrel::kestro::broker::BusSettings;
+using ostrel::kestro::broker::PollWaker;
+using ostrel::kestro::broker::RegistrationKey;
+using qkfoundation::data::IQKString;
+
+class CountingWaker : public PollWaker {
+ public:
+  void WakePoll() noexcept override { ++wakes; }
+  int wakes = 0;
+};
+
+IQKString *S(const std::string &text) {
+  return IQKString::UTF8String(text.c_str(), text.size());
+}
+
+BusEvent Note(const std::string &data) {
+  return BusEvent::Routed(S("kestro.SuiteMessage.test.Note"), S("a"), S("1"), S(data), nullptr);
+}
+
+std::string TypeOf(const BusEvent &event) {
+  return static_cast<IQKString *>(event.map->Get(S("type")))->UTF8String();
+}
+
+class BusTest : public qkfoundation::testsupport::PoolTest {
+ protected:
+  Bus::Poll Register(Bus &bus, const std::string &session) {
+    Bus::Poll poll;
+    EXPECT_TRUE(bus.BeginPoll({session, "c"}, S("app"), S("1"), 1, &waker_, poll));
+    return poll;
+  }
+  std::vector<BusEvent> Take(Bus &bus, Bus::Poll &poll) {
+    std::vector<BusEvent> events;
+    bus.Take(poll, events, true);
+    return events;
+  }
+  CountingWaker waker_;
+};
+
+TEST_F(BusTest, QueuedBytesHaveACapAndTakingFreesThem) {
+  BusSettings settings;
+  settings.maxQueuedBytes = 16 * 1024;
+  Bus bus(settings);
+  Bus::Poll a = Register(bus, "a");
+  Register(bus, "b");
+  Take(bus, a);
+  const std::string big(2000, 'x');  // 4000 bytes as UTF-16, and the overhead
+  int accepted = 0;
+  while (
+      bus.RouteSuiteMessage({"b", "c"}, Note(big), "kestro.SuiteMessage.test.Note", {}).accepted) {
+    ASSERT_LT(++accepted, 100);
+  }
+  EXPECT_EQ(accepted, 3);
+  const Bus::Outcome refused =
+      bus.RouteSuiteMessage({"b", "c"}, Note(big), "kestro.SuiteMessage.test.Note", {});
+  EXPECT_NE(refused.message.find("most queued bytes"), std::string::npos) << refused.message;
+  EXPECT_LE(bus.QueuedBytes(), settings.maxQueuedBytes);
+  EXPECT_EQ(Take(bus, a).size(), 3u);
+  EXPECT_LT(bus.QueuedBytes(), 4096u);  // b's arrival list is all that is left
+  EXPECT_TRUE(
+      bus.RouteSuiteMessage({"b", "c"}, Note(big), "kestro.SuiteMessage.test.Note", {}).accepted);
+}
+
+TEST_F(BusTest, RegistrationsHaveACap) {
+  BusSettings settings;
+  settings.maxRegistrations = 2;
+  Bus bus(settings);
+  Register(bus, "a");
+  Register(bus, "b");
+  Bus::Poll third;
+  EXPECT_FALSE(bus.BeginPoll({"c", "c"}, S("app"), S("1"), 1, &waker_, third));
+  EXPECT_EQ(bus.RegistrationCount(), 2u);
+  Bus::Poll again;
+  EXPECT_TRUE(bus.BeginPoll({"a", "c"}, S("app"), S("1"), 1, &waker_, again));  // known
+}
+
+TEST_F(BusTest, UndeliveredEndPointListIsReplacedByTheNewOne) {
+  Bus bus(BusSettings{});
+  Bus::Poll a = Register(bus, "a");
+  for (const char *session : {"b", "c", "d"}) Register(bus, session);
+  const std::vector<BusEvent> events = Take(bus, a);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(TypeOf(events[0]), "kestro.GetEndPoints");
+  const std::string data = static_cast<IQKString *>(events[0].map->Get(S("data")))->UTF8String();
+  EXPECT_NE(data.find("<endPointId>4</endPointId>"), std::string::npos) << data;
+}
+
+TEST_F(BusTest, EventsPutBackComeFirstAndWakeThePoll) {
+  Bus bus(BusSettings{});
+  Bus::Poll a = Register(bus, "a");
+  Register(bus, "b");
+  Take(bus, a);
+  ASSERT_TRUE(
+      bus.RouteSuiteMessage({"b", "c"}, Note("1"), "kestro.SuiteMessage.test.Note", {}).accepted);
+  std::vector<BusEvent> first = Take(bus, a);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_TRUE(
+      bus.RouteSuiteMessage({"b", "c"}, Note("2"), "kestro.SuiteMessage.test.Note", {}).accepted);
+  Bus::Poll retry = Register(bus, "a");
+  const int wakes = waker_.wakes;
+  bus.Requeue(a, std::move(first));
+  EXPECT_GT(waker_.wakes, wakes);
+  const std::vector<BusEvent> all = Take(bus, retry);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(static_cast<IQKString *>(all[0].map->Get(S("data")))->UTF8String(), std::string("1"));
+  EXPECT_EQ(static_cast<IQKString *>(all[1].map->Get(S("data")))->UTF8String(), std::string("2"));
+}
+
+TEST_F(BusTest, NewerPollSupersedesTheOlder) {
+  Bus bus(BusSettings{});
+  Bus::Poll older = Register(bus, "a");
+  Take(bus, older);
+  CountingWaker other;
+  Bus::Poll newer;
+  ASSERT_TRUE(bus.BeginPoll({"a", "c"}, S("app"), S("1"), 2, &other, newer));
+  std::vector<BusEvent> events;
+  EXPECT_EQ(bus.Take(older, events, false), Bus::PollState::kSuperseded);
+  EXPECT_EQ(bus.Take(newer, events, false), Bus::PollState::kWaiting);
+  bus.Stop(Bus::StopReason::kSignal);
+  EXPECT_EQ(bus.Take(newer, events, false), Bus::PollState::kStopping);
+  EXPECT_GT(other.wakes, 0);
+}
+
+}  // namespace
+}  // namespace brokertest
