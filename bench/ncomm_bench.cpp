@@ -10,12 +10,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "RatioReporter.h"
+#include "RawRelay.h"
+#include "WireSize.h"
 #include "base/IQKAutoReleasePool.h"
 #include "base/IQKException.h"
 #include "data/IQKList.h"
@@ -40,6 +41,9 @@ using namespace qkfoundation;
 using base::IQKAutoReleasePool;
 using base::QKRef;
 using data::IQKString;
+using kestro_bench::ReadExactly;
+using kestro_bench::WireSize;
+using kestro_bench::WriteExactly;
 
 IQKString *Text(const char *text) {
   return IQKString::UTF8String(text);
@@ -59,25 +63,6 @@ IQKType *Reply(IQKType *text) {
   results->Set(Text("text"), text);
   IQKType *items[] = {data::IQKNumber::Int(0), results};
   return data::IQKList::List(2, items);
-}
-
-// Counts what a serializer writes.
-class CountingChannel : public io::IQKChannel {
- public:
-  std::size_t Read(void *, std::size_t) override { return 0; }
-  std::size_t Write(const void *, std::size_t count) override {
-    bytes += count;
-    return count;
-  }
-  void Close() override {}
-  int OSHandle() override { return -1; }
-  std::size_t bytes = 0;
-};
-
-std::size_t WireSize(IQKType *value) {
-  QKRef<CountingChannel> counter = base::QKAdopt(new CountingChannel());
-  io::IQKSerializer::XW4Serializer(counter, counter)->Serialize(value);
-  return counter->bytes;
 }
 
 // The server side of the stream, answering every request with Reply().
@@ -150,24 +135,6 @@ void BM_RequestServiceRoundTrip(benchmark::State &state) {
 }
 BENCHMARK(BM_RequestServiceRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// False when the stream ends first.
-bool ReadExactly(int fd, char *buffer, std::size_t count) {
-  for (std::size_t done = 0; done < count;) {
-    const ssize_t n = ::recv(fd, buffer + done, count - done, 0);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-void WriteExactly(int fd, const char *buffer, std::size_t count) {
-  for (std::size_t done = 0; done < count;) {
-    const ssize_t n = ::send(fd, buffer + done, count - done, MSG_NOSIGNAL);
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 void BM_RawUnixSocketFloor(benchmark::State &state) {
   IQKAutoReleasePool *pool = IQKAutoReleasePool::Create();
   const std::size_t requestBytes = WireSize(Request());
@@ -211,47 +178,15 @@ void BM_RawUnixSocketFloor(benchmark::State &state) {
 }
 BENCHMARK(BM_RawUnixSocketFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The console report, and the time per round trip of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // With --benchmark_repetitions the median stands for the benchmark.
-    for (const Run &run : runs) {
-      if (run.error_occurred) continue;
-      const std::string &name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[name] = run.GetAdjustedRealTime();
-        medians_.insert(name);
-      } else if (run.run_type == Run::RT_Iteration && !medians_.count(name)) {
-        times_[name] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  void PrintRatio() const {
-    auto service = times_.find("BM_RequestServiceRoundTrip");
-    auto floor = times_.find("BM_RawUnixSocketFloor");
-    if (service == times_.end() || floor == times_.end() || floor->second <= 0) {
-      std::printf("ratio to the raw Unix-socket floor: run both benchmarks together\n");
-      return;
-    }
-    std::printf("ratio of the request service round trip to the raw Unix-socket floor: %.2f\n",
-                service->second / floor->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::set<std::string> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  kestro_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  reporter.PrintRatio("ratio of the request service round trip to the raw Unix-socket floor",
+                      "BM_RequestServiceRoundTrip/real_time", "BM_RawUnixSocketFloor/real_time");
   benchmark::Shutdown();
   return 0;
 }

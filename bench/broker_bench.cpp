@@ -1,0 +1,404 @@
+// Host to host through the broker (OstrelIPCBroker as a child process, hosts
+// on request services of their own, as the library has them): one-way
+// latency, from one host's dispatch until the other host's held poll returns
+// the message, and throughput of many small suite messages around a ring of
+// 2 and 8 hosts. Beside each, in the same run, the floor: a raw relay over
+// Unix sockets moving the same byte counts (RawRelay.h). The ratios are
+// printed at the end.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RatioReporter.h"
+#include "RawRelay.h"
+#include "WireSize.h"
+#include "base/IQKAutoReleasePool.h"
+#include "base/IQKException.h"
+#include "base/QKRef.h"
+#include "data/IQKList.h"
+#include "data/IQKMap.h"
+#include "data/IQKMutableMap.h"
+#include "data/IQKNumber.h"
+#include "data/IQKString.h"
+#include "duskwell/EndpointIdentifiers.h"
+#include "kestro/EndPoint.h"
+#include "kestro/GetEndPointsMessage.h"
+#include "kestro/SuiteMessage.h"
+#include "ncomm/INCChannelFactory.h"
+#include "ncomm/INCRequest.h"
+#include "ncomm/INCResult.h"
+#include "ncomm/INCService.h"
+#include "ncomm/NCPoolScope.h"
+
+namespace {
+
+using namespace qkfoundation;
+using base::QKRef;
+using data::IQKString;
+using kestro_bench::RawRelay;
+using kestro_bench::RelayBytes;
+using ncomm::NCPoolScope;
+
+// Messages each host sends per iteration of a throughput benchmark.
+constexpr int kBurst = 200;
+const char kChannel[] = "kestro.bench.channel";
+const char kType[] = "kestro.SuiteMessage.bench.Note";
+
+IQKString *S(const std::string &text) {
+  return IQKString::UTF8String(text.c_str(), text.size());
+}
+
+std::string Data(const std::string &to) {
+  ostrel::kestro::api5::SuiteMessage message(kType);
+  message.SetPayload("a small note");
+  ostrel::kestro::api5::EndPoint destination;
+  destination.SetId(to.c_str());
+  message.SetDestination(destination);
+  std::vector<char> data(message.GetDataSize());
+  message.GetData(data.data());
+  return data.data();
+}
+
+data::IQKMutableMap *PollParams(const std::string &session) {
+  data::IQKMutableMap *params = data::IQKMutableMap::Map(5);
+  params->Set(S("xwi.serviceId"), S(kChannel));
+  params->Set(S("sessionid"), S(session));
+  params->Set(S("appid"), S("com.example.Bench"));
+  params->Set(S("appversion"), S("1.0"));
+  params->Set(S("libversion"), data::IQKNumber::Int(1));
+  return params;
+}
+
+data::IQKMutableMap *DispatchParams(const std::string &session, const std::string &data) {
+  data::IQKMutableMap *event = data::IQKMutableMap::Map(10);
+  event->Set(S("type"), S(kType));
+  event->Set(S("scope"), data::IQKNumber::Int(0));
+  event->Set(S("appid"), S("com.example.Bench"));
+  event->Set(S("appversion"), S("1.0"));
+  event->Set(S("data"), S(data));
+  event->Set(S("sessionid"), S(session));
+  event->Set(S("libversion"), data::IQKNumber::Int(1));
+  data::IQKMutableMap *params = data::IQKMutableMap::Map(2);
+  params->Set(S("xwi.serviceId"), S(kChannel));
+  params->Set(S("event"), event);
+  return params;
+}
+
+IQKType *Frame(const char *call, IQKType *params) {
+  IQKType *items[] = {S(call), params};
+  return data::IQKList::List(2, items);
+}
+
+IQKType *Answer(data::IQKMap *payload) {
+  IQKType *items[] = {data::IQKNumber::Int(0), payload};
+  return data::IQKList::List(2, items);
+}
+
+// The byte counts of one message as the broker path moves it.
+RelayBytes MessageBytes() {
+  NCPoolScope pool;
+  const std::string data = Data("2");
+  RelayBytes bytes;
+  bytes.request = kestro_bench::WireSize(Frame("mivo.dispatchevent", DispatchParams("s1", data)));
+  data::IQKMutableMap *status = data::IQKMutableMap::Map(1);
+  status->Set(S("status"), data::IQKNumber::Int(0));
+  bytes.reply = kestro_bench::WireSize(Answer(status));
+  bytes.poll = kestro_bench::WireSize(Frame("mivo.waitforevent", PollParams("s2")));
+  IQKType *keys[] = {S("type"), S("appid"), S("appversion"), S("data")};
+  IQKType *values[] = {S(kType), S("com.example.Bench"), S("1.0"), S(data)};
+  IQKType *event = data::IQKMap::Map(keys, values, 4);
+  data::IQKMutableMap *delivery = data::IQKMutableMap::Map(2);
+  delivery->Set(S("status"), data::IQKNumber::Int(0));
+  delivery->Set(S("event"), data::IQKList::List(1, &event));
+  bytes.delivery = kestro_bench::WireSize(Answer(delivery));
+  return bytes;
+}
+
+// One broker for the whole run, on a control identifier of its own.
+class Broker {
+ public:
+  static Broker &Instance() {
+    static Broker broker;
+    return broker;
+  }
+  const std::string &Path() const { return path_; }
+  ~Broker() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  Broker() {
+    const std::string id = "kestro-bench-" + std::to_string(::getpid()) + ".ctrl";
+    {
+      NCPoolScope pool;
+      path_ = duskwell::EndpointIdentifiers::SocketPath(S(id))->UTF8String();
+    }
+    // Log lines (one per routed message) go nowhere: they are not measured.
+    std::vector<std::string> args = {
+        KESTRO_BROKER_EXECUTABLE, "--control-id", id, "--log", "/dev/null", "--idle", "0"};
+    std::vector<char *> argv;
+    for (std::string &arg : args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    for (int i = 0; i < 3000 && !Listening(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!Listening()) {
+      std::fprintf(stderr, "the broker does not listen on %s\n", path_.c_str());
+      std::abort();
+    }
+  }
+  bool Listening() const {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+  }
+
+  std::string path_;
+  pid_t pid_ = -1;
+};
+
+// A host on the broker with a request service of its own.
+class Host {
+ public:
+  explicit Host(const std::string &session) : session_(session) {
+    NCPoolScope pool;
+    service_ = ncomm::INCService::Service(
+        ncomm::INCChannelFactory::PipeFactory(S(Broker::Instance().Path())), 5, 0);
+    // The first poll returns the arrival's endpoint list, which names us.
+    for (data::IQKMap *event : Poll()) {
+      ostrel::kestro::impl::GetEndPointsMessage list;
+      list.SetData(static_cast<IQKString *>(event->Get(S("data")))->UTF8String());
+      const ostrel::kestro::api5::EndPoint own = list.GetSourceEndPoint();
+      std::vector<char> id(own.GetIdSize());
+      own.GetId(id.data());
+      endpoint_ = id.data();
+    }
+  }
+  ~Host() { Close(); }
+  // Drops every connection: a poll in progress fails.
+  void Close() {
+    NCPoolScope pool;
+    service_->Dispose(true);
+  }
+  const std::string &EndPoint() const { return endpoint_; }
+
+  // The events of one poll (autoreleased into the caller's pool).
+  std::vector<data::IQKMap *> Poll() {
+    ncomm::INCRequest *request = ncomm::INCRequest::Request(S("mivo.waitforevent"));
+    request->Params()->Set(S("xwi.serviceId"), S(kChannel));
+    request->Params()->Set(S("sessionid"), S(session_));
+    request->Params()->Set(S("appid"), S("com.example.Bench"));
+    request->Params()->Set(S("appversion"), S("1.0"));
+    request->Params()->Set(S("libversion"), data::IQKNumber::Int(1));
+    data::IQKMap *results = service_->Execute(request)->Results();
+    std::vector<data::IQKMap *> events;
+    if (auto *list = dynamic_cast<data::IQKList *>(results->Get(S("event")))) {
+      for (int i = 0; i < list->Count(); ++i) {
+        events.push_back(static_cast<data::IQKMap *>(list->Get(i)));
+      }
+    }
+    return events;
+  }
+  // Receives `count` suite messages; other events are let by.
+  void Receive(int count) {
+    while (count > 0) {
+      NCPoolScope pool;
+      for (data::IQKMap *event : Poll()) {
+        if (std::strcmp(static_cast<IQKString *>(event->Get(S("type")))->UTF8String(), kType) ==
+            0) {
+          --count;
+        }
+      }
+    }
+  }
+  void Send(const std::string &data) {
+    NCPoolScope pool;
+    ncomm::INCRequest *request = ncomm::INCRequest::Request(S("mivo.dispatchevent"));
+    data::IQKMutableMap *params = DispatchParams(session_, data);
+    request->Params()->Set(S("xwi.serviceId"), params->Get(S("xwi.serviceId")));
+    request->Params()->Set(S("event"), params->Get(S("event")));
+    data::IQKMap *results = service_->Execute(request)->Results();
+    if (static_cast<data::IQKNumber *>(results->Get(S("status")))->IntValue() != 0) std::abort();
+  }
+
+ private:
+  std::string session_;
+  std::string endpoint_;
+  QKRef<ncomm::INCService> service_;
+};
+
+std::string NextSession() {
+  static int counter = 0;
+  return "bench-" + std::to_string(++counter);
+}
+
+// A one-shot signal from the receiving thread to the timing one.
+class Arrival {
+ public:
+  void Signal() {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++count_;
+    changed_.notify_all();
+  }
+  void WaitFor(long count) {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [&] { return count_ >= count; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  long count_ = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+void BM_BrokerOneWay(benchmark::State &state) {
+  NCPoolScope pool;
+  Host a(NextSession());
+  Host b(NextSession());
+  const std::string data = Data(b.EndPoint());
+  Arrival arrival;
+  long expected = 0;
+  std::thread receiver([&] {
+    NCPoolScope threadPool;
+    for (;;) {
+      NCPoolScope pass;
+      std::vector<data::IQKMap *> events;
+      try {
+        events = b.Poll();
+      } catch (base::IQKException &) {
+        return;  // the host is closed at the end
+      }
+      for (std::size_t i = 0; i < events.size(); ++i) arrival.Signal();
+    }
+  });
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    a.Send(data);
+    arrival.WaitFor(++expected);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  b.Close();
+  receiver.join();
+}
+BENCHMARK(BM_BrokerOneWay)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_RawRelayOneWay(benchmark::State &state) {
+  RawRelay relay(1, MessageBytes());
+  Arrival arrival;
+  long expected = 0;
+  std::thread receiver([&] {
+    for (long i = 0;; ++i) {
+      relay.Receive(0);
+      arrival.Signal();
+      if (i + 1 == static_cast<long>(state.max_iterations)) return;
+    }
+  });
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    relay.Send(0);
+    arrival.WaitFor(++expected);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  receiver.join();
+  state.counters["request_bytes"] = static_cast<double>(relay.Bytes().request);
+  state.counters["delivery_bytes"] = static_cast<double>(relay.Bytes().delivery);
+}
+BENCHMARK(BM_RawRelayOneWay)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Each host sends kBurst messages to the next one around the ring and
+// receives as many from the one before, all at once.
+void BM_BrokerThroughput(benchmark::State &state) {
+  NCPoolScope pool;
+  const int count = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<Host>> hosts;
+  for (int i = 0; i < count; ++i) hosts.push_back(std::make_unique<Host>(NextSession()));
+  // Every arrival left a list with the hosts before it; take them now.
+  for (int i = 0; i + 1 < count; ++i) {
+    NCPoolScope lists;
+    hosts[i]->Poll();
+  }
+  std::vector<std::string> data;
+  for (int i = 0; i < count; ++i) data.push_back(Data(hosts[(i + 1) % count]->EndPoint()));
+  for (auto _ : state) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+      threads.emplace_back([&, i] {
+        NCPoolScope threadPool;
+        for (int n = 0; n < kBurst; ++n) hosts[i]->Send(data[i]);
+      });
+      threads.emplace_back([&, i] {
+        NCPoolScope threadPool;
+        hosts[i]->Receive(kBurst);
+      });
+    }
+    for (std::thread &thread : threads) thread.join();
+  }
+  state.SetItemsProcessed(state.iterations() * count * kBurst);
+}
+BENCHMARK(BM_BrokerThroughput)->Arg(2)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RawRelayThroughput(benchmark::State &state) {
+  const int count = static_cast<int>(state.range(0));
+  RawRelay relay(count, MessageBytes());
+  for (auto _ : state) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+      threads.emplace_back([&, i] {
+        for (int n = 0; n < kBurst; ++n) relay.Send(i);
+      });
+      threads.emplace_back([&, i] {
+        for (int n = 0; n < kBurst; ++n) relay.Receive(i);
+      });
+    }
+    for (std::thread &thread : threads) thread.join();
+  }
+  state.SetItemsProcessed(state.iterations() * count * kBurst);
+}
+BENCHMARK(BM_RawRelayThroughput)->Arg(2)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  base::IQKAutoReleasePool *pool = base::IQKAutoReleasePool::Create();
+  kestro_bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio("one-way latency through the broker to the raw relay floor",
+                      "BM_BrokerOneWay/manual_time", "BM_RawRelayOneWay/manual_time");
+  reporter.PrintRatio("throughput time of 2 hosts through the broker to the raw relay floor",
+                      "BM_BrokerThroughput/2/real_time", "BM_RawRelayThroughput/2/real_time");
+  reporter.PrintRatio("throughput time of 8 hosts through the broker to the raw relay floor",
+                      "BM_BrokerThroughput/8/real_time", "BM_RawRelayThroughput/8/real_time");
+  benchmark::Shutdown();
+  pool->Dispose();
+  return 0;
+}
