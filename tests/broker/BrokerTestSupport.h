@@ -403,7 +403,10 @@ class BrokerTest : public qkfoundation::testsupport::PoolTest {
       }
       broker_.reset();
     }
-    if (Exists(path_)) ::unlink(path_.c_str());
+    // What a broker that failed the test may have left.
+    for (const std::string &left : {path_, path_ + ".lock"}) {
+      if (Exists(left)) ::unlink(left.c_str());
+    }
     PoolTest::TearDown();
   }
 
