@@ -128,7 +128,8 @@ RelayBytes MessageBytes() {
   return bytes;
 }
 
-// One broker for the whole run, on a control identifier of its own.
+// One broker for the whole run, on a control identifier of its own whose
+// socket is in a private folder.
 class Broker {
  public:
   static Broker &Instance() {
@@ -141,11 +142,15 @@ class Broker {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
+    ::rmdir(dir_.c_str());
   }
 
  private:
   Broker() {
-    const std::string id = "kestro-bench-" + std::to_string(::getpid()) + ".ctrl";
+    char dir[] = "/tmp/kestro-brokerbench-XXXXXX";
+    if (!::mkdtemp(dir)) std::abort();
+    dir_ = dir;
+    const std::string id = dir_.substr(5) + "/broker.ctrl";
     {
       NCPoolScope pool;
       path_ = duskwell::EndpointIdentifiers::SocketPath(S(id))->UTF8String();
@@ -179,6 +184,7 @@ class Broker {
     return ok;
   }
 
+  std::string dir_;
   std::string path_;
   pid_t pid_ = -1;
 };

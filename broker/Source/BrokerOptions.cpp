@@ -1,5 +1,6 @@
 #include "BrokerOptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -68,13 +69,20 @@ bool Apply(const Option &option, const std::string &value, const char *from, Bro
 }  // namespace
 
 bool BrokerOptions::IsValidControlId(const std::string &id) {
-  if (id.empty() || id[0] == '.' || id[0] == '-') return false;
-  for (char c : id) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                         (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-    if (!allowed) return false;
+  if (id.empty() || id[0] == '-') return false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(id.find('/', start), id.size());
+    const std::string name = id.substr(start, end - start);
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name) {
+      const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+      if (!allowed) return false;
+    }
+    if (end == id.size()) return true;
+    start = end + 1;
   }
-  return true;
 }
 
 bool BrokerOptions::Parse(const std::vector<std::string> &arguments, const Environment &environment,

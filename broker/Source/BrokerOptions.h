@@ -39,8 +39,10 @@ struct BrokerOptions {
                     BrokerOptions &options, std::string &error);
   // The text of --help.
   static const char *Usage();
-  // A control identifier may name a socket under /tmp and nothing else:
-  // letters, digits, '.', '-' and '_', not beginning with '.' or '-'.
+  // A control identifier names a socket below /tmp and nowhere else: names
+  // of letters, digits, '.', '-' and '_', joined by '/' (a folder below
+  // /tmp, as tests use one of their own), none of them empty, "." or "..",
+  // the first not beginning with '-'.
   static bool IsValidControlId(const std::string &id);
 };
 

@@ -87,11 +87,12 @@ inline bool WaitUntil(const std::function<bool()> &condition, double seconds = 3
   return true;
 }
 
-// A control identifier of this run only.
-inline std::string UniqueControlId() {
+// A control identifier of this run only, whose socket is in `folder` (a
+// private folder below /tmp).
+inline std::string ControlIdIn(const std::string &folder) {
   static std::atomic<int> counter{0};
-  return "kestro-broker-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-         ".ctrl";
+  EXPECT_EQ(folder.rfind("/tmp/", 0), 0u) << "the socket must be below /tmp";
+  return folder.substr(5) + "/broker-" + std::to_string(++counter) + ".ctrl";
 }
 
 // Where the broker listens for `controlId`, from the naming code.
@@ -390,8 +391,9 @@ inline std::string PayloadOf(const Event &event) {
   return payload.data();
 }
 
-// A broker on a private control identifier, logging into a private folder;
-// every test runs inside an autorelease pool.
+// A broker on a private control identifier whose socket, lock file and log
+// are in the test's private folder; every test runs inside an autorelease
+// pool.
 class BrokerTest : public qkfoundation::testsupport::PoolTest {
  protected:
   void TearDown() override {
@@ -402,10 +404,6 @@ class BrokerTest : public qkfoundation::testsupport::PoolTest {
         EXPECT_EQ(status, 0) << Log() << "standard error:\n" << ReadFile(dir_ / "stderr");
       }
       broker_.reset();
-    }
-    // What a broker that failed the test may have left.
-    for (const std::string &left : {path_, path_ + ".lock"}) {
-      if (Exists(left)) ::unlink(left.c_str());
     }
     PoolTest::TearDown();
   }
@@ -432,7 +430,7 @@ class BrokerTest : public qkfoundation::testsupport::PoolTest {
   std::string Log() const { return "broker log:\n" + ReadFile(LogPath()); }
 
   qkfoundation::testsupport::TempDir dir_{"kestro-broker"};
-  const std::string controlId_ = UniqueControlId();
+  const std::string controlId_ = ControlIdIn(dir_.Path());
   const std::string path_ = SocketPathOf(controlId_);
   std::unique_ptr<BrokerProcess> broker_;
   bool expectCleanExit_ = true;

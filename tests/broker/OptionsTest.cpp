@@ -77,7 +77,7 @@ TEST(OptionsTest, BadOptionsAndValuesSayWhich) {
       {{"--grace", "-0.5"}, {}, "bad value for --grace: '-0.5'"},
       {{"--log="}, {}, "bad value for --log: ''"},
       {{}, {{"KESTRO_BROKER_GRACE", "soon"}}, "bad value for KESTRO_BROKER_GRACE: 'soon'"},
-      {{"--control-id", "a/b"}, {}, "bad value for --control-id: 'a/b'"},
+      {{"--control-id", "a/../b"}, {}, "bad value for --control-id: 'a/../b'"},
   };
   for (const Case &c : cases) {
     const Parsed parsed = Parse(c.arguments, c.environment);
@@ -86,11 +86,13 @@ TEST(OptionsTest, BadOptionsAndValuesSayWhich) {
   }
 }
 
-TEST(OptionsTest, ControlIdentifiersNameOneSocketUnderTmp) {
-  for (const char *good : {"com.ostrel.kestro.OstrelIPCBroker.ctrl", "a", "A_b-9.ctrl"}) {
+TEST(OptionsTest, ControlIdentifiersNameASocketBelowTmpOnly) {
+  for (const char *good : {"com.ostrel.kestro.OstrelIPCBroker.ctrl", "a", "A_b-9.ctrl",
+                           "kestro-test-Ab12/broker.ctrl", "a/b/c", ".hidden", "a/.b"}) {
     EXPECT_TRUE(BrokerOptions::IsValidControlId(good)) << good;
   }
-  for (const char *bad : {"", ".", "..", "../x", "a/b", ".hidden", "-x", "a b", "a\nb", "é"}) {
+  for (const char *bad : {"", ".", "..", "../x", "a/../b", "a/..", "a/./b", "/abs", "a//b", "a/",
+                          "-x", "a b", "a\nb", "\xC3\xA9", "a\\b"}) {
     EXPECT_FALSE(BrokerOptions::IsValidControlId(bad)) << bad;
   }
 }
