@@ -48,6 +48,13 @@ for file in lib/cmake/Kestro/KestroConfig.cmake lib/cmake/Kestro/KestroConfigVer
   [ -f "$prefix/$file" ] || fail "$file not installed"
 done
 
+# The broker beside the library, named by both package files.
+broker="$prefix/bin/OstrelIPCBroker"
+[ -x "$broker" ] || fail "OstrelIPCBroker not installed in bin/"
+"$broker" --help >"$log" 2>&1 || fail "the installed broker does not run"
+[ "$(PKG_CONFIG_LIBDIR="$lib/pkgconfig" pkg-config --variable=broker kestro)" = "$broker" ] ||
+  fail "kestro.pc does not name $broker"
+
 # The README's example, as a host would copy it.
 awk '/^## Example/ { section = 1 } section && /^```cpp/ { code = 1; next }
      code && /^```/ { exit } code { print }' "$source_dir/README.md" >"$work/example.cpp"
@@ -78,6 +85,9 @@ for consumer in find_package pkg_config; do
     -DKESTRO_EXAMPLE_SOURCE="$work/example.cpp"
   quietly cmake --build "$work/$consumer"
   check_runs "$work/$consumer/example"
+  if [ "$consumer" = find_package ]; then
+    [ "$(cat "$work/$consumer/broker-path")" = "$broker" ] || fail "Kestro_BROKER is not $broker"
+  fi
   quietly cmake --install "$work/$consumer"
   check_runs "$work/$consumer-installed/bin/example"
 done
