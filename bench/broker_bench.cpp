@@ -13,19 +13,18 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Arrival.h"
+#include "BrokerWire.h"
 #include "RatioReporter.h"
 #include "RawRelay.h"
-#include "WireSize.h"
 #include "base/IQKAutoReleasePool.h"
 #include "base/IQKException.h"
 #include "base/QKRef.h"
@@ -49,18 +48,16 @@ namespace {
 using namespace qkfoundation;
 using base::QKRef;
 using data::IQKString;
+using kestro_bench::Arrival;
 using kestro_bench::RawRelay;
 using kestro_bench::RelayBytes;
+using kestro_bench::S;
 using ncomm::NCPoolScope;
 
 // Messages each host sends per iteration of a throughput benchmark.
 constexpr int kBurst = 200;
 const char kChannel[] = "kestro.bench.channel";
 const char kType[] = "kestro.SuiteMessage.bench.Note";
-
-IQKString *S(const std::string &text) {
-  return IQKString::UTF8String(text.c_str(), text.size());
-}
 
 std::string Data(const std::string &to) {
   ostrel::kestro::api5::SuiteMessage message(kType);
@@ -73,63 +70,14 @@ std::string Data(const std::string &to) {
   return data.data();
 }
 
-data::IQKMutableMap *PollParams(const std::string &session) {
-  data::IQKMutableMap *params = data::IQKMutableMap::Map(5);
-  params->Set(S("xwi.serviceId"), S(kChannel));
-  params->Set(S("sessionid"), S(session));
-  params->Set(S("appid"), S("com.example.Bench"));
-  params->Set(S("appversion"), S("1.0"));
-  params->Set(S("libversion"), data::IQKNumber::Int(1));
-  return params;
-}
-
-data::IQKMutableMap *DispatchParams(const std::string &session, const std::string &data) {
-  data::IQKMutableMap *event = data::IQKMutableMap::Map(10);
-  event->Set(S("type"), S(kType));
-  event->Set(S("scope"), data::IQKNumber::Int(0));
-  event->Set(S("appid"), S("com.example.Bench"));
-  event->Set(S("appversion"), S("1.0"));
-  event->Set(S("data"), S(data));
-  event->Set(S("sessionid"), S(session));
-  event->Set(S("libversion"), data::IQKNumber::Int(1));
-  data::IQKMutableMap *params = data::IQKMutableMap::Map(2);
-  params->Set(S("xwi.serviceId"), S(kChannel));
-  params->Set(S("event"), event);
-  return params;
-}
-
-IQKType *Frame(const char *call, IQKType *params) {
-  IQKType *items[] = {S(call), params};
-  return data::IQKList::List(2, items);
-}
-
-IQKType *Answer(data::IQKMap *payload) {
-  IQKType *items[] = {data::IQKNumber::Int(0), payload};
-  return data::IQKList::List(2, items);
+kestro_bench::BrokerEvent Event(const std::string &session, const std::string &data = "") {
+  return {kChannel, session, "com.example.Bench", "1.0", kType, data};
 }
 
 // The byte counts of one message as the broker path moves it.
-RelayBytes MessageBytes() {
-  NCPoolScope pool;
-  const std::string data = Data("2");
-  RelayBytes bytes;
-  bytes.request = kestro_bench::WireSize(Frame("mivo.dispatchevent", DispatchParams("s1", data)));
-  data::IQKMutableMap *status = data::IQKMutableMap::Map(1);
-  status->Set(S("status"), data::IQKNumber::Int(0));
-  bytes.reply = kestro_bench::WireSize(Answer(status));
-  bytes.poll = kestro_bench::WireSize(Frame("mivo.waitforevent", PollParams("s2")));
-  IQKType *keys[] = {S("type"), S("appid"), S("appversion"), S("data")};
-  IQKType *values[] = {S(kType), S("com.example.Bench"), S("1.0"), S(data)};
-  IQKType *event = data::IQKMap::Map(keys, values, 4);
-  data::IQKMutableMap *delivery = data::IQKMutableMap::Map(2);
-  delivery->Set(S("status"), data::IQKNumber::Int(0));
-  delivery->Set(S("event"), data::IQKList::List(1, &event));
-  bytes.delivery = kestro_bench::WireSize(Answer(delivery));
-  return bytes;
-}
+RelayBytes MessageBytes() { return kestro_bench::MessageBytes(Event("s1", Data("2")), Event("s2")); }
 
-// One broker for the whole run, on a control identifier of its own whose
-// socket is in a private folder.
+// One broker for the whole run, on a control identifier of its own.
 class Broker {
  public:
   static Broker &Instance() {
@@ -142,15 +90,11 @@ class Broker {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
-    ::rmdir(dir_.c_str());
   }
 
  private:
   Broker() {
-    char dir[] = "/tmp/kestro-brokerbench-XXXXXX";
-    if (!::mkdtemp(dir)) std::abort();
-    dir_ = dir;
-    const std::string id = dir_.substr(5) + "/broker.ctrl";
+    const std::string id = "kestro-bench-" + std::to_string(::getpid()) + ".ctrl";
     {
       NCPoolScope pool;
       path_ = duskwell::EndpointIdentifiers::SocketPath(S(id))->UTF8String();
@@ -184,7 +128,6 @@ class Broker {
     return ok;
   }
 
-  std::string dir_;
   std::string path_;
   pid_t pid_ = -1;
 };
@@ -246,7 +189,7 @@ class Host {
   void Send(const std::string &data) {
     NCPoolScope pool;
     ncomm::INCRequest *request = ncomm::INCRequest::Request(S("mivo.dispatchevent"));
-    data::IQKMutableMap *params = DispatchParams(session_, data);
+    data::IQKMutableMap *params = kestro_bench::DispatchParams(Event(session_, data));
     request->Params()->Set(S("xwi.serviceId"), params->Get(S("xwi.serviceId")));
     request->Params()->Set(S("event"), params->Get(S("event")));
     data::IQKMap *results = service_->Execute(request)->Results();
@@ -263,25 +206,6 @@ std::string NextSession() {
   static int counter = 0;
   return "bench-" + std::to_string(++counter);
 }
-
-// A one-shot signal from the receiving thread to the timing one.
-class Arrival {
- public:
-  void Signal() {
-    std::lock_guard<std::mutex> guard(lock_);
-    ++count_;
-    changed_.notify_all();
-  }
-  void WaitFor(long count) {
-    std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [&] { return count_ >= count; });
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  long count_ = 0;
-};
 
 using Clock = std::chrono::steady_clock;
 
