@@ -18,6 +18,12 @@ void QKMutex::Lock() {
   ++depth_;
 }
 
+bool QKMutex::TryLock() {
+  if (!posix::PThread::mutex_trylock(&mutex_)) return false;
+  ++depth_;
+  return true;
+}
+
 void QKMutex::Unlock() {
   --depth_;
   posix::PThread::mutex_unlock(&mutex_);

@@ -22,6 +22,9 @@ class QKMutex {
   QKMutex &operator=(const QKMutex &) = delete;
 
   void Lock();
+  // Takes the mutex only when nobody else holds it (the holder itself may
+  // enter again); false without waiting otherwise.
+  bool TryLock();
   void Unlock();
 
   // The holder's nesting depth; 0 when nobody holds it.

@@ -236,20 +236,32 @@ TEST_F(MonitorTest, QKMutexRecursiveReentry) {
   mutex.Lock();
   EXPECT_EQ(mutex.Depth(), 2);
   bool taken = true;
+  bool tried = true;
   std::thread other([&] {
     taken = pthread_mutex_trylock(mutex.Handle()) == 0;
     if (taken) pthread_mutex_unlock(mutex.Handle());
+    tried = mutex.TryLock();
+    if (tried) mutex.Unlock();
   });
   other.join();
   EXPECT_FALSE(taken);
+  EXPECT_FALSE(tried);
+  EXPECT_EQ(mutex.Depth(), 2);
+  // The holder enters again without waiting.
+  ASSERT_TRUE(mutex.TryLock());
+  EXPECT_EQ(mutex.Depth(), 3);
+  mutex.Unlock();
   mutex.Unlock();
   mutex.Unlock();
   EXPECT_EQ(mutex.Depth(), 0);
   std::thread again([&] {
+    tried = mutex.TryLock();
+    if (tried) mutex.Unlock();
     mutex.Lock();
     mutex.Unlock();
   });
   again.join();
+  EXPECT_TRUE(tried);
 }
 
 TEST_F(MonitorTest, QKMutexOfOtherTypesAndFailures) {
