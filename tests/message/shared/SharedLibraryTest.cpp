@@ -1,5 +1,6 @@
 // Links libkestro.so alone, as a host does: the exported classes work through
-// it and the library-internal ones are not visible.
+// it and the library-internal ones are not visible. The process is
+// configured by ConfigurationThroughTheLibrary for the rest of its life.
 #include <dlfcn.h>
 #include <link.h>
 
@@ -52,6 +53,17 @@ TEST_F(SharedLibrary, ExportsTheHostInterface) {
            "_ZTIN6ostrel6kestro4api513KestroMessageE",    // typeinfo for KestroMessage
            "_ZN6ostrel6kestro4api513KestroMessage11TYPE_PREFIXE",
            "_ZTIN6ostrel6kestro4api512SuiteMessageE",  // typeinfo for SuiteMessage
+           // The dispatcher's statics, its two interfaces and the listener
+           // interface hosts implement (typeinfo for dynamic_cast, vtables).
+           "_ZN6ostrel6kestro4api524IKestroMessageDispatcher9SetConfigEPKcS4_",
+           "_ZN6ostrel6kestro4api524IKestroMessageDispatcher9GetConfigEPPcS4_",
+           "_ZN6ostrel6kestro4api524IKestroMessageDispatcher11GetInstanceEPPS2_",
+           "_ZN6ostrel6kestro4api524IKestroMessageDispatcher15ReleaseInstanceEv",
+           "_ZTIN6ostrel6kestro4api524IKestroMessageDispatcherE",
+           "_ZTIN6ostrel6kestro4api531IKestroMessageDispatcherControlE",
+           "_ZTIN6ostrel6kestro4api522IKestroMessageListenerE",
+           "_ZTVN6ostrel6kestro4api522IKestroMessageListenerE",
+           "_ZN6ostrel6kestro4api522IKestroMessageListenerD2Ev",
        }) {
     EXPECT_TRUE(Visible(symbol)) << symbol;
   }
@@ -73,6 +85,17 @@ TEST_F(SharedLibrary, HidesTheInternals) {
            // EncodeBase64Text(std::string const&)
            "_ZN6ostrel6kestro4impl16EncodeBase64TextERKNSt7__cxx1112basic_stringIcSt11char_"
            "traitsIcESaIcEEE",
+           // The dispatcher's class, its event listener and its statics.
+           "_ZTIN6ostrel6kestro4impl23KestroMessageDispatcherE",
+           "_ZTVN6ostrel6kestro4impl23KestroMessageDispatcherE",
+           "_ZTIN6ostrel6kestro4impl17MIVOEventListenerE",
+           "_ZN6ostrel6kestro4impl17DispatcherStatics3GetEv",
+           // The broker connection.
+           "_ZN6ostrel6kestro10servicemgr17IXWServiceManager8InstanceEv",
+           "_ZTIN6ostrel6kestro10servicemgr16XWServiceManagerE",
+           // The foundation: QKMutex::Lock(), IQKString::UTF8String(char const*).
+           "_ZN12qkfoundation6thread7QKMutex4LockEv",
+           "_ZN12qkfoundation4data9IQKString10UTF8StringEPKc",
        }) {
     EXPECT_FALSE(Visible(symbol)) << symbol;
   }
@@ -100,6 +123,31 @@ TEST(SharedLibraryUse, FactoryMakesTheExportedKinds) {
   const auto *typed = dynamic_cast<const ostrel::kestro::api5::ErrorMessage *>(error.get());
   ASSERT_NE(typed, nullptr);
   EXPECT_EQ(typed->GetErrorSize(), 2u);
+}
+
+// A listener as a host writes one, against the exported interface alone.
+class HostListener : public ostrel::kestro::api5::IKestroMessageListener {
+ public:
+  void HandleMessage(const ostrel::kestro::api5::KestroMessage *) override { ++m_calls; }
+  int m_calls = 0;
+};
+
+TEST(SharedLibraryUse, ConfigurationThroughTheLibrary) {
+  using ostrel::kestro::api5::IKestroMessageDispatcher;
+  EXPECT_EQ(IKestroMessageDispatcher::GetInstance(nullptr), MESSAGE_ERROR_INVALID_ARGUMENT);
+  if (IKestroMessageDispatcher::GetConfig(nullptr, nullptr) == MESSAGE_ERROR_NOT_CONFIGURED) {
+    EXPECT_EQ(IKestroMessageDispatcher::SetConfig("com.example.Shared", "1.0"), MESSAGE_ERROR_NONE);
+  }
+  char *appId = nullptr;
+  ASSERT_EQ(IKestroMessageDispatcher::GetConfig(&appId, nullptr), MESSAGE_ERROR_NONE);
+  EXPECT_STREQ(appId, "com.example.Shared");
+  // A host's listener is made, called and destroyed through the exported
+  // interface.
+  auto *host = new HostListener;
+  std::unique_ptr<ostrel::kestro::api5::IKestroMessageListener> listener(host);
+  ostrel::kestro::api5::SuiteMessage message("kestro.SuiteMessage.probe");
+  listener->HandleMessage(&message);
+  EXPECT_EQ(host->m_calls, 1);
 }
 
 TEST(SharedLibraryUse, DynamicCastAcrossTheLibrary) {
