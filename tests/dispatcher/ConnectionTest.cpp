@@ -393,6 +393,18 @@ TEST_F(ConnectionTest, TerminateEndsAConnectionThatIsBeingOpened) {
   EXPECT_EQ(ReceiveThreads(), 0);
 }
 
+// A broker that is started and never binds its pipe: the receive thread's
+// connection attempt polls for it, and Terminate ends the polling at once
+// instead of after the 120 s launch time-out.
+TEST_F(ConnectionTest, TerminateEndsThePollingForABrokerThatNeverBinds) {
+  const std::string started = dir_ / "started";
+  WriteFile(SharedSupportBroker(), "#!/bin/sh\n: > '" + started + "'\n", 0700);
+  IXWServiceManager *connection = Register();
+  ASSERT_TRUE(Eventually([&] { return ::access(started.c_str(), F_OK) == 0; }));
+  EXPECT_TRUE(EndsWithin([&] { connection->Terminate(); }, 1.0));
+  EXPECT_EQ(ReceiveThreads(), 0);
+}
+
 // The listener releases the connection on the receive thread itself, as a
 // host's last release from inside a callback does: the loop stops at once,
 // calls the deleted listener no more, and makes no new connection.

@@ -19,7 +19,7 @@ void AcceptDeadline::Run() {
   const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                         std::chrono::duration<double>(seconds_));
   thread::QKSynchronized lock(this);
-  while (!cancelled_) {
+  while (!cancelled_ && !aborted_) {
     const double remaining = std::chrono::duration<double>(deadline - Clock::now()).count();
     if (remaining <= 0) {
       expired_ = true;
@@ -34,6 +34,19 @@ void AcceptDeadline::Cancel() {
   thread::QKSynchronized lock(this);
   cancelled_ = true;
   lock.NotifyAll();
+}
+
+void AcceptDeadline::Abort() {
+  thread::QKSynchronized lock(this);
+  if (cancelled_ || expired_ || aborted_) return;
+  aborted_ = true;
+  server_->Close();
+  lock.NotifyAll();
+}
+
+bool AcceptDeadline::Aborted() {
+  thread::QKSynchronized lock(this);
+  return aborted_;
 }
 
 bool AcceptDeadline::Expired() {

@@ -21,14 +21,20 @@ class AcceptDeadline : public thread::IQKRunnable {
   void Run() override;
   // Stops the watch; the server stays open.
   void Cancel();
+  // Closes the server now, as if the time had run out, unless the watch has
+  // ended.
+  void Abort();
   // Whether the time ran out and the server was closed.
   bool Expired();
+  // Whether Abort closed the server.
+  bool Aborted();
 
  private:
   base::QKRef<io::IQKChannelServer> server_;
   const qk_time_interval_t seconds_;
   bool cancelled_ = false;
   bool expired_ = false;
+  bool aborted_ = false;
 };
 
 }  // namespace ncomm

@@ -1,5 +1,6 @@
 #include "ncomm/AgentLauncher.h"
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 
@@ -9,7 +10,6 @@
 #include "io/IQKTimeoutChannel.h"
 #include "ncomm/NCPoolScope.h"
 #include "system/IQKProcess.h"
-#include "thread/IQKThread.h"
 #include "thread/QKSynchronized.h"
 #include "util/QKSaturate.h"
 
@@ -33,6 +33,12 @@ long long AgentLauncher::PollingAttempts() const {
 
 io::IQKTimeoutChannel *AgentLauncher::Connect(bool startOnly) {
   thread::QKSynchronized lock(this);
+  {
+    // A Cancel meant for an earlier Connect; the service repeats its Cancel
+    // until the attempts it waits for have ended.
+    thread::QKSynchronized cancel(&cancelled_);
+    cancelled_ = false;
+  }
   if (startOnly) {
     StartAgent();
     return nullptr;
@@ -41,9 +47,23 @@ io::IQKTimeoutChannel *AgentLauncher::Connect(bool startOnly) {
   StartAgent();
   for (long long attempt = 0, attempts = PollingAttempts(); attempt < attempts; ++attempt) {
     Pause(kPause);
+    if (Cancelled()) break;
     if (io::IQKTimeoutChannel *channel = TryInner()) return channel;
   }
+  // Also after a Cancel: the caller gets the failure of a connection that
+  // could not be made, as when the time ran out.
   return inner_->Connect(false);
+}
+
+void AgentLauncher::Cancel() {
+  thread::QKSynchronized cancel(&cancelled_);
+  cancelled_ = true;
+  cancel.NotifyAll();
+}
+
+bool AgentLauncher::Cancelled() {
+  thread::QKSynchronized cancel(&cancelled_);
+  return cancelled_;
 }
 
 io::IQKTimeoutChannel *AgentLauncher::TryInner() {
@@ -62,7 +82,15 @@ void AgentLauncher::StartAgent() {
 }
 
 void AgentLauncher::Pause(qk_time_interval_t seconds) {
-  thread::IQKThread::Sleep(seconds);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(seconds));
+  thread::QKSynchronized cancel(&cancelled_);
+  while (!cancelled_) {
+    const double remaining = std::chrono::duration<double>(end - Clock::now()).count();
+    if (remaining <= 0) return;
+    cancel.WaitFor(remaining);
+  }
 }
 
 }  // namespace ncomm

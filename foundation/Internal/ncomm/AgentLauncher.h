@@ -9,7 +9,8 @@ namespace ncomm {
 // Wraps a factory: when it cannot connect, starts the agent detached and
 // retries every kPause seconds, 20 times per whole second of the time-out,
 // then once more, and that last attempt's failure passes out. A whole
-// Connect runs under the launcher's monitor.
+// Connect runs under the launcher's monitor; Cancel ends its polling early,
+// and the last attempt follows at once.
 class AgentLauncher : public INCChannelFactory {
  public:
   static constexpr qk_time_interval_t kPause = 0.05;
@@ -21,6 +22,8 @@ class AgentLauncher : public INCChannelFactory {
   ~AgentLauncher() override;
 
   io::IQKTimeoutChannel *Connect(bool startOnly) override;
+  // The Connect in progress polls no more; its last attempt reports.
+  void Cancel() override;
 
   // The silent attempts after a start: 20 per whole second of the time-out.
   long long PollingAttempts() const;
@@ -31,18 +34,22 @@ class AgentLauncher : public INCChannelFactory {
  protected:
   // Starts the agent (IQKProcess::Detach: execv, no shell, no PATH search).
   virtual void StartAgent();
-  // The wait before each silent attempt (IQKThread::Sleep).
+  // The wait before each silent attempt; Cancel ends it early.
   virtual void Pause(qk_time_interval_t seconds);
 
  private:
   // The inner factory's channel, or null when it threw a foundation
   // exception; other exceptions pass.
   io::IQKTimeoutChannel *TryInner();
+  bool Cancelled();
 
   base::QKRef<data::IQKString> executable_;
   base::QKRef<data::IQKList> arguments_;
   base::QKRef<INCChannelFactory> inner_;
   const qk_time_interval_t timeout_;
+  // Set by Cancel, cleared when a Connect begins. Guarded by the monitor of
+  // its own address, not the launcher's, which a Connect holds throughout.
+  bool cancelled_ = false;
 };
 
 }  // namespace ncomm

@@ -295,7 +295,6 @@ void NCService::Dispose(bool force) {
       idle->Remove(util::QKRange{static_cast<uint64_t>(n - 1), 1});
       CloseConnection(connection.Get());
     }
-    IQKType::Release(factory_.Detach());
   }
   if (force) {
     for (int i = 0, n = all_->Count(); i < n; ++i) {
@@ -311,9 +310,16 @@ void NCService::Dispose(bool force) {
     }
   }
   while (openConnections_ > 0) {
+    // A connection being opened may wait in the factory for a started agent
+    // for the whole launch time-out. Cancel ends the waits in progress only,
+    // so it is repeated for an attempt that enters the factory after it.
+    if (force && factory_) factory_->Cancel();
     lock.NotifyAll();
     lock.WaitFor(0.001);
   }
+  // Kept until now for the Cancel of a forced Dispose that comes while
+  // this one waits.
+  IQKType::Release(factory_.Detach());
 }
 
 }  // namespace ncomm

@@ -15,7 +15,7 @@ class Connection;
 // The pooled request service. Its monitor (the service object's) guards the
 // pool. A connection is opened (connect, preamble, handshake) without it, in
 // a slot taken beforehand, so the service never holds its monitor while it
-// calls the factory.
+// calls the factory's Connect; a forced Dispose calls its Cancel under it.
 class NCService : public INCService {
  public:
   // The interned keys of a progress report.
@@ -55,6 +55,7 @@ class NCService : public INCService {
   INCResult *ReadResponse(Connection *connection, INCRequest *request, INCListener &listener,
                           bool &settled);
 
+  // Released when a Dispose has seen every connection closed.
   base::QKRef<INCChannelFactory> factory_;
   const int maxConnections_;
   const int maxRequests_;

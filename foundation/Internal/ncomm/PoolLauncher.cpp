@@ -3,6 +3,7 @@
 #include "__linux__/QKPeerCredentials.h"
 #include "__posix__/Posix.h"
 #include "base/QKCast.h"
+#include "base/QKExceptions.h"
 #include "data/IQKList.h"
 #include "data/IQKMutableList.h"
 #include "data/IQKString.h"
@@ -15,6 +16,7 @@
 #include "net/IQKTcpSocket.h"
 #include "system/IQKProcess.h"
 #include "thread/IQKThread.h"
+#include "thread/QKSynchronized.h"
 
 namespace qkfoundation {
 namespace ncomm {
@@ -27,9 +29,38 @@ using data::IQKString;
 
 PoolLauncher::PoolLauncher(IQKString *executable, IQKList *arguments,
                            qk_time_interval_t acceptTimeout)
-    : executable_(executable), arguments_(arguments), acceptTimeout_(acceptTimeout) {}
+    : executable_(executable),
+      arguments_(arguments),
+      acceptTimeout_(acceptTimeout),
+      accepting_(IQKMutableList::Create(1)) {}
 
 PoolLauncher::~PoolLauncher() = default;
+
+class PoolLauncher::Listed {
+ public:
+  Listed(PoolLauncher *launcher, AcceptDeadline *deadline)
+      : launcher_(launcher), deadline_(deadline) {
+    thread::QKSynchronized lock(launcher_);
+    launcher_->accepting_->Add(deadline_);
+  }
+  ~Listed() {
+    thread::QKSynchronized lock(launcher_);
+    launcher_->accepting_->Remove(static_cast<IQKType *>(deadline_));
+  }
+  Listed(const Listed &) = delete;
+  Listed &operator=(const Listed &) = delete;
+
+ private:
+  PoolLauncher *launcher_;
+  AcceptDeadline *deadline_;
+};
+
+void PoolLauncher::Cancel() {
+  thread::QKSynchronized lock(this);
+  for (int i = 0, n = accepting_->Count(); i < n; ++i) {
+    base::QKCast<AcceptDeadline>(accepting_->Get(i))->Abort();
+  }
+}
 
 net::IQKTcpSocket *PoolLauncher::AcceptOwnUser(net::IQKTcpServer *server) {
   // Every local process can reach the port: a connection of another user
@@ -58,6 +89,7 @@ io::IQKTimeoutChannel *PoolLauncher::Connect(bool) {
 
   // An agent that never connects back must not hold the caller for ever.
   QKRef<AcceptDeadline> deadline = QKAdopt(new AcceptDeadline(server, acceptTimeout_));
+  Listed listed(this, deadline.Get());
   thread::IQKThread *watch =
       thread::IQKThread::Spawn(deadline.Get(), QK_LITERAL("KestroAgentAccept"), 0, false);
   net::IQKTcpSocket *channel = nullptr;
@@ -69,6 +101,7 @@ io::IQKTimeoutChannel *PoolLauncher::Connect(bool) {
     if (deadline->Expired()) {
       io::QKTimeOut::Throw("Agent did not connect within %f seconds", acceptTimeout_);
     }
+    if (deadline->Aborted()) base::QKIllegalState::Throw("Agent launch cancelled");
     throw;
   }
   deadline->Cancel();

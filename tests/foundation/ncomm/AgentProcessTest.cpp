@@ -1,5 +1,6 @@
-// The launchers with a real agent process: one that binds its pipe late, and
-// one that connects back to a pool launcher.
+// The launchers with a real agent process: one that binds its pipe late, one
+// that connects back to a pool launcher, and one that does neither, whose
+// waits a forced Dispose ends.
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -8,15 +9,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ForkedChild.h"
 #include "NcommTestSupport.h"
 #include "data/IQKList.h"
 #include "data/IQKMutableList.h"
 #include "io/QKTimeOut.h"
+#include "ncomm/AgentLauncher.h"
 #include "ncomm/PoolLauncher.h"
 
 namespace ncommtest {
@@ -150,6 +157,104 @@ TEST_F(AgentProcessTest, PoolLauncherTakesOnlyAConnectionOfItsOwnUser) {
   INCResult *result = Execute(launcher.Get());
   EXPECT_EQ(Texts(result->Results()->Get(Str("args"))).at(0), "-port");
   launcher->impostor.reset();
+}
+
+// Counts the Connect calls that have begun and the agent's starts, so a
+// test can tell when its requests wait in the launcher.
+class Sightings {
+ public:
+  void Count(int &counter) {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++counter;
+    changed_.notify_all();
+  }
+  bool WaitFor(int connects, int starts) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, std::chrono::seconds(30),
+                             [&] { return connects_ >= connects && starts_ >= starts; });
+  }
+  int connects_ = 0;
+  int starts_ = 0;
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+};
+
+class WatchedAgentLauncher : public qkfoundation::ncomm::AgentLauncher {
+ public:
+  using AgentLauncher::AgentLauncher;
+  Sightings seen;
+  qkfoundation::io::IQKTimeoutChannel *Connect(bool startOnly) override {
+    seen.Count(seen.connects_);
+    return AgentLauncher::Connect(startOnly);
+  }
+
+ protected:
+  void StartAgent() override {
+    AgentLauncher::StartAgent();
+    seen.Count(seen.starts_);
+  }
+};
+
+class WatchedPoolLauncher : public qkfoundation::ncomm::PoolLauncher {
+ public:
+  using PoolLauncher::PoolLauncher;
+  Sightings seen;
+
+ protected:
+  void StartAgent(IQKList *arguments) override {
+    PoolLauncher::StartAgent(arguments);
+    seen.Count(seen.starts_);
+  }
+};
+
+// Runs `count` requests, each on a thread of its own; once `ready` says
+// they wait, disposes the service with force from this thread, which must
+// return within a second (far below the launch time-out), and gives each
+// request's failure.
+std::vector<std::string> FailuresOfForcedDispose(INCService *service, int count,
+                                                 const std::function<bool()> &ready) {
+  QKRef<INCService> held(service);
+  std::vector<std::string> failures(count);
+  std::vector<std::thread> requests;
+  for (int i = 0; i < count; ++i) {
+    requests.push_back(InPool([held, &failures, i] {
+      failures[i] = MessageOf([&] { held->Execute(INCRequest::Request(Str("hello"))); });
+    }));
+  }
+  EXPECT_TRUE(ready());
+  const auto start = std::chrono::steady_clock::now();
+  service->Dispose(true);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+  for (std::thread &request : requests) request.join();
+  return failures;
+}
+
+// The agent leaves without binding its pipe. Two requests wait for it: one
+// polls, the other waits for the launcher's monitor and polls after it.
+// Each fails as a connection that could not be made.
+TEST_F(AgentProcessTest, ForcedDisposeEndsThePollingForAnAgentThatNeverBinds) {
+  const std::string socket = dir_ / "agent.sock";
+  const std::string unreachable =
+      MessageOf([&] { INCChannelFactory::PipeFactory(Str(socket))->Connect(false); });
+  QKRef<WatchedAgentLauncher> launcher = QKAdopt(new WatchedAgentLauncher(
+      Str(kAgent), Arguments({"no", "such"}), INCChannelFactory::PipeFactory(Str(socket)),
+      INCChannelFactory::kDefaultLaunchTimeout));
+  service_ = INCService::Service(launcher.Get(), 5, 0);
+  const std::vector<std::string> failures =
+      FailuresOfForcedDispose(service_.Get(), 2, [&] { return launcher->seen.WaitFor(2, 1); });
+  ASSERT_FALSE(unreachable.empty());
+  for (const std::string &failure : failures) EXPECT_EQ(failure, unreachable);
+}
+
+TEST_F(AgentProcessTest, ForcedDisposeEndsThePoolLaunchersWaitForItsAgent) {
+  QKRef<WatchedPoolLauncher> launcher =
+      QKAdopt(new WatchedPoolLauncher(Str(kAgent), Arguments({"no", "such"})));
+  service_ = INCService::Service(launcher.Get(), 5, 0);
+  const std::vector<std::string> failures =
+      FailuresOfForcedDispose(service_.Get(), 1, [&] { return launcher->seen.WaitFor(0, 1); });
+  EXPECT_EQ(failures, std::vector<std::string>{"Agent launch cancelled"});
 }
 
 }  // namespace

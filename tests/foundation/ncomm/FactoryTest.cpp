@@ -142,6 +142,33 @@ TEST_F(LauncherTest, FailedStartStopsThePolling) {
   EXPECT_EQ(inner->calls, 1);
 }
 
+// A Cancel that comes during the fifth pause: no more silent attempts, the
+// reporting one follows at once; the next Connect polls in full.
+TEST_F(LauncherTest, CancelEndsThePollingOfTheConnectInProgressOnly) {
+  class CancellingLauncher : public ObservedLauncher {
+   public:
+    using ObservedLauncher::ObservedLauncher;
+    std::size_t cancelInPause = 5;  // 0: never
+
+   protected:
+    void Pause(double seconds) override {
+      ObservedLauncher::Pause(seconds);
+      if (pauses.size() == cancelInPause) Cancel();
+    }
+  };
+  QKRef<ScriptedFactory> inner = QKAdopt(new ScriptedFactory(INT_MAX));
+  QKRef<CancellingLauncher> launcher =
+      QKAdopt(new CancellingLauncher(Str("/agent"), IQKList::List(0, nullptr), inner.Get(), 3.0));
+  EXPECT_EQ(MessageOf<QKIllegalState>([&] { launcher->Connect(false); }), "nobody listens (6)");
+  EXPECT_EQ(launcher->starts, 1);
+  EXPECT_EQ(launcher->pauses.size(), 5u);
+
+  launcher->cancelInPause = 0;
+  EXPECT_EQ(MessageOf<QKIllegalState>([&] { launcher->Connect(false); }), "nobody listens (68)");
+  EXPECT_EQ(launcher->starts, 2);
+  EXPECT_EQ(launcher->pauses.size(), 5u + 60u);
+}
+
 TEST_F(LauncherTest, ShortFormHasNoArgumentsAndTheDefaultTimeout) {
   QKRef<ScriptedFactory> inner = QKAdopt(new ScriptedFactory(0));
   auto *launcher =
