@@ -1,10 +1,10 @@
 // The message model's main road against the floor of the same work done
 // straight with the dependencies: writing a suite message (one rapidxml
 // print), reading it back (one rapidxml parse), and its payload (one libb64
-// decode, one libb64 encode). Prints each ratio to its floor at the end.
+// decode, one libb64 encode), and the three a message goes through between two
+// hosts against the four floors. Prints the medians and each ratio at the end.
 #include <cstdio>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -20,6 +20,7 @@
 #include "kestro/EndPoint.h"
 #include "kestro/MessageUtil.h"
 #include "kestro/SuiteMessage.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -150,30 +151,52 @@ void SetPayloadFloor(benchmark::State &state) {
   }
 }
 
-// Console output as usual, then each operation's time over its floor's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      if (run.run_type == Run::RT_Iteration)
-        m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+// Reading back what was written, and the payload: the three operations a
+// message goes through between two hosts.
+void RoundTrip(benchmark::State &state) {
+  const SuiteMessage message = MakeMessage();
+  std::vector<char> xml, payload;
+  for (auto _ : state) {
+    xml.resize(message.GetXmlSize());
+    message.ToXml(xml.data());
+    std::unique_ptr<KestroMessage> read(MessageUtil::CreateMessage(xml.data()));
+    const auto &suite = static_cast<const SuiteMessage &>(*read);
+    payload.resize(suite.GetPayloadSize());
+    suite.GetPayload(payload.data());
+    benchmark::DoNotOptimize(payload.data());
+  }
+}
+
+// The four floors in one pass: print, parse, decode, encode.
+void RoundTripFloor(benchmark::State &state) {
+  std::string text = XmlOf(MakeMessage());
+  auto printed = std::make_unique<rapidxml::xml_document<>>();
+  printed->parse<rapidxml::parse_no_data_nodes>(&text[0]);
+  const std::string payloadText = PayloadText(MakeMessage());
+  const std::string payload = PayloadBytes();
+  std::string out;
+  std::vector<char> buffer;
+  for (auto _ : state) {
+    out.clear();
+    rapidxml::print(std::back_inserter(out), *printed->first_node(), rapidxml::print_no_indenting);
+    auto document = std::make_unique<rapidxml::xml_document<>>();
+    buffer.assign(out.c_str(), out.c_str() + out.size() + 1);
+    document->parse<rapidxml::parse_no_data_nodes>(buffer.data());
+    benchmark::DoNotOptimize(document->first_node());
+    {
+      std::istringstream in(payloadText);
+      std::ostringstream decoded;
+      base64::decoder(1024).decode(in, decoded);
+      benchmark::DoNotOptimize(decoded.str().data());
+    }
+    {
+      std::istringstream in(payload);
+      std::ostringstream encoded;
+      base64::encoder(1024).encode(in, encoded);
+      benchmark::DoNotOptimize(encoded.str().data());
     }
   }
-
-  void PrintRatios(const std::vector<std::string> &operations) const {
-    std::printf("\nTime over the floor of the same work done straight with rapidxml and libb64:\n");
-    for (const std::string &operation : operations) {
-      const auto done = m_times.find(operation);
-      const auto floor = m_times.find(operation + "Floor");
-      if (done == m_times.end() || floor == m_times.end() || floor->second <= 0) continue;
-      std::printf("  %-14s %6.2fx\n", operation.c_str(), done->second / floor->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
+}
 
 }  // namespace
 
@@ -186,14 +209,24 @@ int main(int argc, char **argv) {
       {"GetPayload", GetPayload},
       {"GetPayloadFloor", GetPayloadFloor},
       {"SetPayload", SetPayload},
-      {"SetPayloadFloor", SetPayloadFloor}};
+      {"SetPayloadFloor", SetPayloadFloor},
+      {"RoundTrip", RoundTrip},
+      {"RoundTripFloor", RoundTripFloor}};
   for (const auto &[name, function] : benchmarks)
-    benchmark::RegisterBenchmark(name.c_str(), function);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+    kestro_bench::WithSpread(benchmark::RegisterBenchmark(name.c_str(), function));
+  std::vector<char *> args = kestro_bench::WithDefaultRepetitions(argc, argv);
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  kestro_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios({"ToXml", "CreateMessage", "GetPayload", "SetPayload"});
+  reporter.PrintTable({
+      {"ToXml with GetXmlSize / one print", "ToXml", "ToXmlFloor", 0.5},
+      {"CreateMessage / one parse", "CreateMessage", "CreateMessageFloor", 3.0},
+      {"GetPayload with size / one decode", "GetPayload", "GetPayloadFloor", 1.1},
+      {"SetPayload / one encode", "SetPayload", "SetPayloadFloor", 0},
+      {"ToXml+CreateMessage+GetPayload / four", "RoundTrip", "RoundTripFloor", 1.0},
+  });
   benchmark::Shutdown();
   return 0;
 }

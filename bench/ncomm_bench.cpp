@@ -1,8 +1,8 @@
 // Round trips through the request service: a small request (one string
 // parameter) and a small result map, to an in-process peer over a local
 // pipe. Beside it the floor: a raw Unix-socket ping-pong of the same byte
-// counts, measured in the same run. The ratio of the two is printed at the
-// end.
+// counts, measured in the same run. Their medians and ratio are printed at
+// the end; pin the program to one core, or to two, for either case.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -133,7 +133,10 @@ void BM_RequestServiceRoundTrip(benchmark::State &state) {
   service->Dispose(false);
   pool->Dispose();
 }
-BENCHMARK(BM_RequestServiceRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RequestServiceRoundTrip)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(kestro_bench::WithSpread);
 
 void BM_RawUnixSocketFloor(benchmark::State &state) {
   IQKAutoReleasePool *pool = IQKAutoReleasePool::Create();
@@ -176,17 +179,23 @@ void BM_RawUnixSocketFloor(benchmark::State &state) {
   state.counters["request_bytes"] = static_cast<double>(requestBytes);
   state.counters["reply_bytes"] = static_cast<double>(replyBytes);
 }
-BENCHMARK(BM_RawUnixSocketFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawUnixSocketFloor)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(kestro_bench::WithSpread);
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::vector<char *> args = kestro_bench::WithDefaultRepetitions(argc, argv);
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   kestro_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("ratio of the request service round trip to the raw Unix-socket floor",
-                      "BM_RequestServiceRoundTrip/real_time", "BM_RawUnixSocketFloor/real_time");
+  reporter.PrintTable({{"request-service round trip / raw socket",
+                        "BM_RequestServiceRoundTrip/real_time", "BM_RawUnixSocketFloor/real_time",
+                        1.5}});
   benchmark::Shutdown();
   return 0;
 }
