@@ -61,6 +61,7 @@ void BsdSocket::Reset(int fd) noexcept {
   std::lock_guard<std::mutex> lock(mutex_);
   int old = fd_;
   fd_ = fd;
+  timeout_ = -1;
   if (old < 0) return;
   if (users_ == 0) {
     ::close(old);
@@ -110,8 +111,14 @@ double BsdSocket::GetTimeout() {
 void BsdSocket::SetTimeout(double seconds) {
   if (seconds < 0) base::QKIllegalArgument::Throw("timeout < 0");
   Use use(*this);
+  // Under the lock, so that the remembered time-out is the one the descriptor
+  // has even when two threads set it at once; setsockopt does not block.
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (use.Fd() >= 0 && use.Fd() == fd_ && timeout_ == seconds) return;
+  timeout_ = -1;
   Bsd::SetSockOpt(use.Fd(), SOL_SOCKET, SO_SNDTIMEO, seconds);
   Bsd::SetSockOpt(use.Fd(), SOL_SOCKET, SO_RCVTIMEO, seconds);
+  if (use.Fd() == fd_) timeout_ = seconds;
 }
 
 int BsdSocket::GetIntOption(int level, int option) {

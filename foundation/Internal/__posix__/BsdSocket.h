@@ -65,7 +65,8 @@ class BsdSocket {
   // The receive time-out in seconds.
   double GetTimeout();
   // Both time-outs; 0 means none. Below 0 throws QKIllegalArgument
-  // "timeout < 0".
+  // "timeout < 0". Setting the time-out the socket already has makes no
+  // system call (the request service sets one before every request).
   void SetTimeout(double seconds);
   int GetIntOption(int level, int option);
   void SetIntOption(int level, int option, int value);
@@ -81,6 +82,9 @@ class BsdSocket {
   int users_ = 0;
   // Descriptors shut down by Close, closed when the last operation ends.
   std::vector<int> closing_;
+  // Both time-outs as SetTimeout last set them on fd_; below 0 when not
+  // known (a new descriptor, or a SetTimeout that failed half-way).
+  double timeout_ = -1;
 };
 
 }  // namespace net

@@ -14,6 +14,7 @@
 
 #include "NetTestSupport.h"
 #include "__posix__/Bsd.h"
+#include "__posix__/BsdSocket.h"
 #include "base/IQKException.h"
 #include "base/QKExceptions.h"
 #include "data/IQKString.h"
@@ -32,6 +33,7 @@ using qkfoundation::io::IQKPipe;
 using qkfoundation::io::QKEndOfFile;
 using qkfoundation::io::QKFileNotFound;
 using qkfoundation::net::Bsd;
+using qkfoundation::net::BsdSocket;
 using qkfoundation::system::QKSysError;
 
 using BsdTest = IoTest;
@@ -175,6 +177,44 @@ TEST_F(BsdTest, SocketCalls) {
   EXPECT_EQ(sigpipe.Deliveries(), 0);
   EXPECT_TRUE(Bsd::TryClose(fds[1]));
   EXPECT_FALSE(Bsd::TryClose(fds[1]));
+}
+
+double TimeoutOf(int fd, int option) {
+  double seconds = -1;
+  Bsd::GetSockOpt(fd, SOL_SOCKET, option, seconds);
+  return seconds;
+}
+
+// The socket skips setting the time-out it already has; a descriptor put in
+// by Reset must still get it, and a closed socket still fails.
+TEST_F(BsdTest, SocketTimeOutReachesEveryDescriptorItHolds) {
+  int first[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, first), 0);
+  BsdSocket socket(first[0]);
+  socket.SetTimeout(1.5);
+  socket.SetTimeout(1.5);
+  EXPECT_NEAR(TimeoutOf(first[0], SO_SNDTIMEO), 1.5, kTickSlack);
+  EXPECT_NEAR(TimeoutOf(first[0], SO_RCVTIMEO), 1.5, kTickSlack);
+  socket.SetTimeout(0.0);
+  EXPECT_EQ(TimeoutOf(first[0], SO_RCVTIMEO), 0.0);
+
+  // The same socket under a new number, its time-out cleared behind the
+  // holder's back: the holder cannot know what the new descriptor has.
+  socket.SetTimeout(1.5);
+  const timeval none = {};
+  ASSERT_EQ(::setsockopt(first[0], SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none), 0);
+  socket.Reset(::dup(first[0]));  // closes first[0]
+  socket.SetTimeout(1.5);
+  EXPECT_NEAR(TimeoutOf(socket.Get(), SO_RCVTIMEO), 1.5, kTickSlack);
+
+  socket.Close();
+  try {
+    socket.SetTimeout(1.5);
+    ADD_FAILURE() << "a closed socket took a time-out";
+  } catch (QKSysError &e) {
+    EXPECT_EQ(e.Code(), EBADF);
+  }
+  ::close(first[1]);
 }
 
 TEST_F(BsdTest, PeerNameOfAnUnconnectedSocketIsFalse) {
