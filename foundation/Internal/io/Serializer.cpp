@@ -168,45 +168,62 @@ void Serializer::CheckWriteDepth(int depth) {
 
 void Serializer::WriteValue(IQKType *value, int depth) {
   QKAssert::CheckNotNull(value);
-  // The first matching kind wins: an object may implement several.
-  if (auto *string = dynamic_cast<IQKString *>(value)) {
-    WriteString(string);
-  } else if (auto *bytes = dynamic_cast<IQKData *>(value)) {
-    WriteData(bytes);
-  } else if (auto *number = dynamic_cast<IQKNumber *>(value)) {
-    if (number->IsFloat()) {
-      WriteDouble(number->DoubleValue());
-    } else if (number->Is64Bit()) {
-      WriteLong(kLong, number->LongValue());
-    } else {
-      WriteHeader(kInt, static_cast<uint32_t>(number->IntValue()));
+  const ValueKinds::Typed typed = kinds_.Classify(value);
+  switch (typed.kind) {
+    case ValueKinds::kString:
+      WriteString(typed.As<IQKString>());
+      return;
+    case ValueKinds::kData:
+      WriteData(typed.As<IQKData>());
+      return;
+    case ValueKinds::kNumber: {
+      IQKNumber *number = typed.As<IQKNumber>();
+      if (number->IsFloat()) {
+        WriteDouble(number->DoubleValue());
+      } else if (number->Is64Bit()) {
+        WriteLong(kLong, number->LongValue());
+      } else {
+        WriteHeader(kInt, static_cast<uint32_t>(number->IntValue()));
+      }
+      return;
     }
-  } else if (auto *boolean = dynamic_cast<IQKBool *>(value)) {
-    WriteHeader(kBool, boolean->BoolValue() ? 1 : 0);
-  } else if (auto *date = dynamic_cast<IQKDate *>(value)) {
-    WriteLong(kDate, date->GetMillis());
-  } else if (auto *list = dynamic_cast<IQKList *>(value)) {
-    CheckWriteDepth(depth);
-    const int count = list->Count();
-    WriteHeader(kList, static_cast<uint32_t>(count));
-    for (int i = 0; i < count; ++i) WriteValue(list->Get(i), depth + 1);
-  } else if (auto *map = dynamic_cast<IQKMap *>(value)) {
-    CheckWriteDepth(depth);
-    WriteHeader(kMap, static_cast<uint32_t>(map->Count()));
-    IQKMap::Iterator *entries = map->EntryIterator();
-    while (entries->HasNext()) {
-      IQKMap::KeyValue entry = entries->Next();
-      WriteValue(entry.key, depth + 1);
-      // A mutable map may hold a null value; on the wire that is the null value.
-      WriteValue(entry.value ? entry.value : IQKNull::Null(), depth + 1);
+    case ValueKinds::kBool:
+      WriteHeader(kBool, typed.As<IQKBool>()->BoolValue() ? 1 : 0);
+      return;
+    case ValueKinds::kDate:
+      WriteLong(kDate, typed.As<IQKDate>()->GetMillis());
+      return;
+    case ValueKinds::kList: {
+      IQKList *list = typed.As<IQKList>();
+      CheckWriteDepth(depth);
+      const int count = list->Count();
+      WriteHeader(kList, static_cast<uint32_t>(count));
+      for (int i = 0; i < count; ++i) WriteValue(list->Get(i), depth + 1);
+      return;
     }
-  } else if (dynamic_cast<IQKNull *>(value)) {
-    uint8_t word[4];
-    Put32(word, kNull);
-    out_->WriteFully(word, sizeof word);
-  } else {
-    base::QKIllegalArgument::Throw("QKSerialize unknown Type: %@", value);
+    case ValueKinds::kMap: {
+      IQKMap *map = typed.As<IQKMap>();
+      CheckWriteDepth(depth);
+      WriteHeader(kMap, static_cast<uint32_t>(map->Count()));
+      IQKMap::Iterator *entries = map->EntryIterator();
+      while (entries->HasNext()) {
+        IQKMap::KeyValue entry = entries->Next();
+        WriteValue(entry.key, depth + 1);
+        // A mutable map may hold a null value; on the wire that is the null value.
+        WriteValue(entry.value ? entry.value : IQKNull::Null(), depth + 1);
+      }
+      return;
+    }
+    case ValueKinds::kNull: {
+      uint8_t word[4];
+      Put32(word, kNull);
+      out_->WriteFully(word, sizeof word);
+      return;
+    }
+    case ValueKinds::kUnknown:
+      break;
   }
+  base::QKIllegalArgument::Throw("QKSerialize unknown Type: %@", value);
 }
 
 void Serializer::WriteHeader(uint32_t type, uint32_t word) {

@@ -6,6 +6,7 @@
 #include "base/QKRef.h"
 #include "io/IQKChannel.h"
 #include "io/IQKSerializer.h"
+#include "io/ValueKinds.h"
 
 namespace qkfoundation {
 namespace data {
@@ -68,6 +69,7 @@ class Serializer : public IQKSerializer {
   base::QKRef<IQKChannel> in_;
   base::QKRef<IQKChannel> out_;
   data::IQKEncoding *encoding_;
+  ValueKinds kinds_;
 };
 
 }  // namespace io

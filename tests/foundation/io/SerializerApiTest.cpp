@@ -34,6 +34,46 @@ class OversizedData : public IQKData {
   uint8_t bytes_[4] = {};
 };
 
+// Both a boolean and a number, so it holds two IQKType parts; a number comes
+// before a boolean among the kinds.
+class TrueSeven : public IQKBool, public IQKNumber {
+ public:
+  bool BoolValue() override { return true; }
+  int IntValue() override { return 7; }
+  long long LongValue() override { return 7; }
+  double DoubleValue() override { return 7; }
+  bool IsFloat() override { return false; }
+  bool Is64Bit() override { return false; }
+};
+
+TEST_F(SerializerTest, FirstMatchingKindDecidesWhicheverPartIsGiven) {
+  auto *both = new TrueSeven();
+  IQKType *asBool = static_cast<IQKBool *>(both);
+  IQKType *asNumber = static_cast<IQKNumber *>(both);
+  // Twice each: the serializer remembers the classes it has seen.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (IQKType *part : {asBool, asNumber}) {
+      EXPECT_EQ(ToHex(Write(part)), "00000001 00000007");
+      EXPECT_EQ(ToHex(Write(IQKBool::True())), "00000002 00000001");
+      EXPECT_EQ(ToHex(Write(IQKNumber::Int(5))), "00000001 00000005");
+    }
+  }
+  // More classes than it remembers, then the first ones again.
+  IQKType *values[] = {Str("s"), IQKNumber::Int(300), IQKNumber::Double(0.5), IQKBool::False(),
+                       IQKNull::Null(), IQKList::ListWithArgs(kEnd), asBool,
+                       IQKMap::MapWithArgs(kEnd, kEnd), asNumber, IQKDate::Date(1.5), Str("t")};
+  std::string once;
+  for (IQKType *value : values) once += ToHex(Write(value)) + " ";
+  std::string again;
+  for (IQKType *value : values) again += ToHex(Write(value)) + " ";
+  EXPECT_EQ(again, once);
+  EXPECT_EQ(once,
+            "00000004 00000001 73000000 00000001 0000012C 00000003 3FE00000 00000000 "
+            "00000002 00000000 00000000 00000006 00000000 00000001 00000007 00000007 00000000 "
+            "00000001 00000007 00000009 00000000 000005DC 00000004 00000001 74000000 ");
+  asBool->Release();
+}
+
 TEST_F(SerializerTest, FactoriesRefuseNullChannels) {
   EXPECT_THROW(IQKSerializer::XW4Serializer(nullptr, channel_), QKNullPtr);
   EXPECT_THROW(IQKSerializer::XW4Serializer(channel_, nullptr), QKNullPtr);
