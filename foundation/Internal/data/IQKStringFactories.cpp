@@ -103,8 +103,10 @@ IQKString *IQKString::String(const char *s, std::size_t n, IQKEncoding *e) {
 }
 
 QKRef<IQKString> IQKString::Create(const char *s, std::size_t n, IQKEncoding *e) {
-  // The builder throws "decode failed" before a partial text can escape.
-  impl::UTF16Builder builder(0);
+  // The builder throws "decode failed" before a partial text can escape. Short
+  // texts (names, keys, values on the wire) decode on the stack and take one
+  // allocation of their exact size.
+  impl::UTF16BuilderT<255> builder;
   builder.Append(s, n, e);
   return builder.CreateString(builder.Length());
 }
