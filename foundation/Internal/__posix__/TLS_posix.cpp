@@ -2,6 +2,7 @@
 #include <limits.h>
 #include <pthread.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/IQKException.h"
@@ -32,6 +33,7 @@ void DestroyTLS(void *value) {
       // The current pool's finaliser drains every pool of the thread.
       if (TLS::Base *pool = record->pool) pool->TlsFinalize();
     }
+    std::free(record->poolStorage);
     delete record;
     if (pthread_setspecific(gKey, nullptr) != 0) pthread_setspecific(gKey, nullptr);
   });

@@ -1,5 +1,7 @@
 #include "base/AutoReleasePool.h"
 
+#include <cstdlib>
+#include <new>
 #include <typeinfo>
 
 #include "base/IQKType.h"
@@ -37,6 +39,30 @@ void ReportNoPool(IQKType *object) noexcept {
 }
 
 }  // namespace
+
+void *AutoReleasePool::operator new(std::size_t size) {
+  thread::TLS *tls = thread::TLS::Get();
+  if (void *kept = tls->poolStorage) {
+    tls->poolStorage = nullptr;
+    return kept;
+  }
+  if (void *block = std::malloc(size)) return block;
+  throw std::bad_alloc();
+}
+
+void AutoReleasePool::operator delete(void *block) noexcept {
+  // Pools are deleted on their own thread, whose record exists.
+  thread::TLS *tls = nullptr;
+  try {
+    tls = thread::TLS::Get();
+  } catch (...) {
+  }
+  if (tls && !tls->poolStorage) {
+    tls->poolStorage = block;
+  } else {
+    std::free(block);
+  }
+}
 
 AutoReleasePool::AutoReleasePool(AutoReleasePool *parent) : block_(&first_), parent_(parent) {
   first_.older = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/IQKAutoReleasePool.h"
@@ -10,7 +11,7 @@ namespace base {
 
 // The pool behind IQKAutoReleasePool, installed in the pool field of the
 // thread's TLS record. Allocated with the standard allocator.
-class AutoReleasePool : public IQKAutoReleasePool, public thread::TLS::Base {
+class AutoReleasePool final : public IQKAutoReleasePool, public thread::TLS::Base {
  public:
   static constexpr int kSlotsPerBlock = 127;
 
@@ -21,6 +22,11 @@ class AutoReleasePool : public IQKAutoReleasePool, public thread::TLS::Base {
   static_assert(sizeof(Block) == 1024, "a pool block is 1,024 bytes");
 
   explicit AutoReleasePool(AutoReleasePool *parent);
+  // Pools come and go with every request and reply, and their size is of the
+  // slow kind for the system allocator: the storage of a thread's last
+  // deleted pool is kept in its record for the next one.
+  static void *operator new(std::size_t size);
+  static void operator delete(void *block) noexcept;
   // Drains the pool and every pool stacked above it, then installs the
   // parent (or nothing) as the thread's current pool.
   ~AutoReleasePool() override;

@@ -23,6 +23,9 @@ class TLS {
 
   Base *pool = nullptr;    // the thread's current autorelease pool
   Base *thread = nullptr;  // the thread's thread object
+  // The storage of the thread's last deleted autorelease pool, kept for its
+  // next one (a heap block, freed with the record).
+  void *poolStorage = nullptr;
 };
 
 }  // namespace thread

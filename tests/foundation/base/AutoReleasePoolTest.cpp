@@ -125,6 +125,33 @@ TEST(AutoReleasePool, NestedPoolsDrainOnTheirOwn) {
   });
 }
 
+// A nested pool takes over the storage of the one disposed before it; it must
+// start as empty as a new one, two at once included.
+TEST(AutoReleasePool, NestedPoolsMadeAgainStartEmpty) {
+  DestructionLog log;
+  OnFreshThread([&] {
+    IQKAutoReleasePool *bottom = IQKAutoReleasePool::Create();
+    std::vector<int> expected;
+    for (int round = 1; round <= 3; ++round) {
+      IQKAutoReleasePool *outer = IQKAutoReleasePool::Create();
+      EXPECT_EQ(IQKAutoReleasePool::Count(), 0);
+      (new Probe(log, round * 10 + 1))->AutoRelease();
+      IQKAutoReleasePool *inner = IQKAutoReleasePool::Create();
+      EXPECT_EQ(IQKAutoReleasePool::Level(), 3);
+      EXPECT_EQ(IQKAutoReleasePool::Count(), 0);
+      (new Probe(log, round * 10 + 2))->AutoRelease();
+      EXPECT_EQ(IQKAutoReleasePool::Count(), 1);
+      inner->Dispose();
+      outer->Dispose();
+      expected.insert(expected.end(), {round * 10 + 2, round * 10 + 1});
+      EXPECT_EQ(log.Ids(), expected);
+      EXPECT_EQ(IQKAutoReleasePool::Level(), 1);
+      EXPECT_EQ(IQKAutoReleasePool::Count(), 0);
+    }
+    bottom->Dispose();
+  });
+}
+
 TEST(AutoReleasePool, DisposingTheBottomPoolDrainsNestedOnes) {
   DestructionLog log;
   OnFreshThread([&] {
