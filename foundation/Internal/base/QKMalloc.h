@@ -8,7 +8,8 @@ namespace base {
 // The heap of the Malloc allocator as plain functions.
 class QKMalloc {
  public:
-  // calloc(size, 1); throws QKOutOfMemory unless size is 0.
+  // A zero-filled block, as calloc(size, 1); throws QKOutOfMemory unless
+  // size is 0.
   static void *Malloc(std::size_t size);
   static void Free(void *block);
   // Frees `block` and returns null for a size of 0; throws QKOutOfMemory,

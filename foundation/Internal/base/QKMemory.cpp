@@ -4,6 +4,7 @@
 
 #include "base/QKAssert.h"
 #include "base/QKExceptions.h"
+#include "base/QKMalloc.h"
 
 namespace qkfoundation {
 namespace base {
@@ -16,9 +17,7 @@ void *QKMemory::operator new(std::size_t size) {
 
 void *QKMemory::operator new(std::size_t size, std::size_t extra, zerofill_t) {
   if (extra > SIZE_MAX - size) QKOutOfMemory::Throw();
-  void *block = std::calloc(size + extra, 1);
-  if (!block) QKOutOfMemory::Throw();
-  return block;
+  return QKMalloc::Malloc(size + extra);  // never 0 bytes: the object has a size
 }
 
 void *QKMemory::operator new(std::size_t, void *where, mallocblock_t) {

@@ -30,7 +30,7 @@ class QKMemory {
  public:
   // malloc(size); throws QKOutOfMemory.
   static void *operator new(std::size_t size);
-  // calloc(size + extra, 1): the object plus `extra` zeroed trailing bytes;
+  // QKMalloc::Malloc(size + extra): the object plus `extra` zeroed trailing bytes;
   // throws QKOutOfMemory, also when size + extra would wrap.
   static void *operator new(std::size_t size, std::size_t extra, zerofill_t);
   // The caller's heap block `where`, which the object owns from now on.
