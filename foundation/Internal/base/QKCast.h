@@ -4,6 +4,7 @@
 
 #include "base/IQKType.h"
 #include "base/QKExceptions.h"
+#include "base/QKTypeMemo.h"
 
 namespace qkfoundation {
 namespace base {
@@ -13,7 +14,7 @@ namespace base {
 template <class T>
 T *QKCast(IQKType *object) {
   if (!object) return nullptr;
-  if (T *typed = dynamic_cast<T *>(object)) return typed;
+  if (T *typed = QKFastCast<T>(object)) return typed;
   QKBadCast::Throw(typeid(T), object);
 }
 

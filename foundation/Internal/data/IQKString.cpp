@@ -8,6 +8,7 @@
 #include "base/IQKAutoReleasePool.h"
 #include "base/QKAssert.h"
 #include "base/QKExceptions.h"
+#include "base/QKTypeMemo.h"
 #include "data/IQKEncoding.h"
 #include "data/IQKMutableString.h"
 #include "data/IQKStringAppender.h"
@@ -71,7 +72,7 @@ uint64_t WindowLength(const unsigned short *window, uint64_t n, uint64_t remaini
 bool IQKString::Equals(IQKType *other) {
   if (other == this) return true;
   if (!other) return false;
-  IQKString *string = dynamic_cast<IQKString *>(other);
+  IQKString *string = base::QKFastCast<IQKString>(other);
   if (!string) return false;
   const int length = Length();
   if (string->Length() != length) return false;

@@ -3,6 +3,7 @@
 #include "base/QKAssert.h"
 #include "base/QKExceptions.h"
 #include "base/QKMalloc.h"
+#include "base/QKTypeMemo.h"
 #include "util/IQKCloning.h"
 
 namespace qkfoundation {
@@ -16,7 +17,7 @@ HashMap::Entry **NewBuckets(long long count) {
 
 // The stored form of a key: its own immutable copy when it can make one.
 IQKType *StoredKey(IQKType *key) {
-  if (auto *cloning = dynamic_cast<util::IQKCloning *>(key)) return cloning->Copy();
+  if (auto *cloning = base::QKFastCast<util::IQKCloning>(key)) return cloning->Copy();
   return IQKType::Retain(key);
 }
 

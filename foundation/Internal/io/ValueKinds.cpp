@@ -14,10 +14,6 @@ namespace io {
 
 namespace {
 
-std::ptrdiff_t Distance(const void *from, const void *to) {
-  return static_cast<const char *>(to) - static_cast<const char *>(from);
-}
-
 template <class T>
 bool Is(IQKType *value, ValueKinds::Kind kind, ValueKinds::Typed &typed) {
   T *object = dynamic_cast<T *>(value);
@@ -38,21 +34,13 @@ ValueKinds::Typed ValueKinds::ClassifyByCasts(IQKType *value) {
 }
 
 ValueKinds::Typed ValueKinds::Classify(IQKType *value) {
-  const std::type_info *type = &typeid(*value);
-  const std::ptrdiff_t part = Distance(dynamic_cast<void *>(value), value);
-  for (const Seen &seen : seen_) {
-    if (seen.type != type || seen.part != part) continue;
-    if (seen.kind == kUnknown) return {kUnknown, nullptr};
-    return {seen.kind, static_cast<char *>(static_cast<void *>(value)) + seen.adjust};
-  }
-  const Typed typed = ClassifyByCasts(value);
-  Seen &seen = seen_[next_];
-  next_ = (next_ + 1) % kRemembered;
-  seen.type = type;
-  seen.part = part;
-  seen.kind = typed.kind;
-  seen.adjust = typed.object ? Distance(value, typed.object) : 0;
-  return typed;
+  using Memo = base::QKTypeMemo<Answer, 8>;
+  const Answer answer = memo_.Recall(value, [](IQKType *v) {
+    const Typed typed = ClassifyByCasts(v);
+    return typed.object ? Answer{typed.kind, Memo::Offset(v, typed.object)} : Answer{};
+  });
+  if (answer.kind == kUnknown) return {kUnknown, nullptr};
+  return {answer.kind, Memo::Moved(value, answer.offset)};
 }
 
 }  // namespace io

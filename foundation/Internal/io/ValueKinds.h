@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <typeinfo>
 
 #include "base/IQKType.h"
+#include "base/QKTypeMemo.h"
 
 namespace qkfoundation {
 namespace io {
@@ -11,14 +11,9 @@ namespace io {
 // What a value is written as. The checks go in a fixed order (a string, byte
 // data, a number, a boolean, a date, a list, a map, the null object), and
 // the first that succeeds decides, since an object may implement several of
-// these interfaces.
-//
-// Each check is a dynamic_cast, and every failed one walks the class's bases
-// comparing type names, so a map cost seven of them. The answer depends only
-// on the value's class and on which of its IQKType parts the pointer names,
-// so it is remembered for the last few such pairs: a value of a class seen
-// before costs one comparison. One per serializer, used by one thread at a
-// time.
+// these interfaces. Each check is a dynamic_cast (a map took seven failed
+// ones), so the answer is remembered for the last few classes seen. One per
+// serializer, used by one thread at a time.
 class ValueKinds {
  public:
   enum Kind { kString, kData, kNumber, kBool, kDate, kList, kMap, kNull, kUnknown };
@@ -42,18 +37,11 @@ class ValueKinds {
   static Typed ClassifyByCasts(IQKType *value);
 
  private:
-  struct Seen {
-    const std::type_info *type = nullptr;
-    // Where the value's pointer sits in the whole object.
-    std::ptrdiff_t part = 0;
-    // From the value's pointer to its kind's interface.
-    std::ptrdiff_t adjust = 0;
+  struct Answer {
     Kind kind = kUnknown;
+    std::ptrdiff_t offset = 0;  // from the value to its kind's interface
   };
-  static constexpr int kRemembered = 8;
-
-  Seen seen_[kRemembered];
-  int next_ = 0;
+  base::QKTypeMemo<Answer, 8> memo_;
 };
 
 }  // namespace io

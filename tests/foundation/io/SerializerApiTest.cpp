@@ -1,5 +1,6 @@
 #include <string>
 
+#include "BoolAndNumber.h"
 #include "SerializerTestSupport.h"
 #include "base/QKExceptions.h"
 #include "data/IQKMutableMap.h"
@@ -16,6 +17,7 @@ using qkfoundation::base::QKNullPtr;
 using qkfoundation::base::QKOutOfMemory;
 using qkfoundation::io::IQKSerializer;
 using qkfoundation::io::Serializer;
+using qkfoundation::testsupport::BoolAndNumber;
 
 std::string Repeated(const char *piece, int times) {
   std::string text;
@@ -34,20 +36,9 @@ class OversizedData : public IQKData {
   uint8_t bytes_[4] = {};
 };
 
-// Both a boolean and a number, so it holds two IQKType parts; a number comes
-// before a boolean among the kinds.
-class TrueSeven : public IQKBool, public IQKNumber {
- public:
-  bool BoolValue() override { return true; }
-  int IntValue() override { return 7; }
-  long long LongValue() override { return 7; }
-  double DoubleValue() override { return 7; }
-  bool IsFloat() override { return false; }
-  bool Is64Bit() override { return false; }
-};
-
+// A number comes before a boolean among the kinds.
 TEST_F(SerializerTest, FirstMatchingKindDecidesWhicheverPartIsGiven) {
-  auto *both = new TrueSeven();
+  auto *both = new BoolAndNumber();
   IQKType *asBool = static_cast<IQKBool *>(both);
   IQKType *asNumber = static_cast<IQKNumber *>(both);
   // Twice each: the serializer remembers the classes it has seen.
