@@ -39,6 +39,12 @@ QKRef<IQKString> Owned(IQKString *string) {
   return base::QKAdopt(string);
 }
 
+bool IsAscii(const char *bytes, std::size_t n) {
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(bytes[i]);
+  return any < 0x80;
+}
+
 }  // namespace
 
 IQKString *IQKString::String() {
@@ -103,6 +109,11 @@ IQKString *IQKString::String(const char *s, std::size_t n, IQKEncoding *e) {
 }
 
 QKRef<IQKString> IQKString::Create(const char *s, std::size_t n, IQKEncoding *e) {
+  // 7-bit text in UTF-8, the encoding of the wire and of most callers, is its
+  // bytes: no decoding passes.
+  if (s && e == IQKEncoding::UTF8() && n <= INT_MAX && IsAscii(s, n)) {
+    return Owned(UTF16Factory::CreateFromAscii(s, static_cast<int>(n)));
+  }
   // The builder throws "decode failed" before a partial text can escape. Short
   // texts (names, keys, values on the wire) decode on the stack and take one
   // allocation of their exact size.

@@ -70,6 +70,14 @@ UTF16String *UTF16Factory::Create(const unsigned short *text, int length) {
   return string;
 }
 
+UTF16String *UTF16Factory::CreateFromAscii(const char *text, int length) {
+  base::QKAssert::CheckBlock(length, text);
+  UTF16String *string = NewString(static_cast<std::size_t>(length));
+  unsigned short *units = string->Text();
+  for (int i = 0; i < length; ++i) units[i] = static_cast<unsigned char>(text[i]);
+  return string;
+}
+
 UTF16String *UTF16Factory::Create(IQKString *source, util::QKRange range) {
   base::QKAssert::CheckNotNull(source);
   // Checked before allocating, so a bad range never asks for a huge block.

@@ -27,6 +27,8 @@ class UTF16Factory {
   static std::size_t BlockBytes(std::size_t length);
 
   static UTF16String *Create(const unsigned short *text, int length);
+  // Each of the `length` bytes, all below 0x80, as its unit.
+  static UTF16String *CreateFromAscii(const char *text, int length);
   // The units of `range` of source; a range outside it throws QKOutOfRange.
   static UTF16String *Create(IQKString *source, util::QKRange range);
   // The units of first, then those of second.

@@ -163,6 +163,23 @@ TEST_F(StringBytes, DecodingFactoriesRefusePartialText) {
   EXPECT_EQ(IQKString::UTF8String("")->Length(), 0);
 }
 
+TEST_F(StringBytes, SevenBitTextIsItsBytesInEveryByteFactory) {
+  std::string ascii;
+  std::u16string units;
+  for (int b = 0; b < 0x80; ++b) {
+    ascii += static_cast<char>(b);
+    units += static_cast<char16_t>(b);
+  }
+  EXPECT_EQ(UnitsOf(IQKString::Create(ascii.data(), ascii.size(), IQKEncoding::UTF8())), units);
+  EXPECT_EQ(UnitsOf(IQKString::String(ascii.data(), ascii.size(), IQKEncoding::ASCII())), units);
+  EXPECT_EQ(UnitsOf(IQKString::UTF8String(ascii.data() + 1)), units.substr(1));
+  // One byte above 0x7F anywhere: decoded as UTF-8, or refused when partial.
+  EXPECT_EQ(UnitsOf(IQKString::UTF8String("ab\xC3\xA9")), u"ab\u00E9");
+  EXPECT_EQ(UnitsOf(IQKString::UTF8String("\xC3\xA9" "ab")), u"\u00E9ab");
+  EXPECT_THROW(IQKString::UTF8String("abc\xC3"), base::QKIllegalArgument);
+  EXPECT_EQ(UnitsOf(IQKString::Create("", 0, IQKEncoding::UTF8())), u"");
+}
+
 TEST_F(StringBytes, FactoriesCheckCountsBeforeAllocating) {
   const unsigned short units[] = {'a', 'b', 0};
   EXPECT_EQ(UnitsOf(IQKString::String(units)), u"ab");
