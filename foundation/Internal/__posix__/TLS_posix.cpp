@@ -33,7 +33,7 @@ void DestroyTLS(void *value) {
       // The current pool's finaliser drains every pool of the thread.
       if (TLS::Base *pool = record->pool) pool->TlsFinalize();
     }
-    std::free(record->poolStorage);
+    for (void *storage : record->poolStorage) std::free(storage);
     delete record;
     if (pthread_setspecific(gKey, nullptr) != 0) pthread_setspecific(gKey, nullptr);
   });

@@ -42,9 +42,11 @@ void ReportNoPool(IQKType *object) noexcept {
 
 void *AutoReleasePool::operator new(std::size_t size) {
   thread::TLS *tls = thread::TLS::Get();
-  if (void *kept = tls->poolStorage) {
-    tls->poolStorage = nullptr;
-    return kept;
+  for (void *&kept : tls->poolStorage) {
+    if (void *block = kept) {
+      kept = nullptr;
+      return block;
+    }
   }
   if (void *block = std::malloc(size)) return block;
   throw std::bad_alloc();
@@ -57,11 +59,15 @@ void AutoReleasePool::operator delete(void *block) noexcept {
     tls = thread::TLS::Get();
   } catch (...) {
   }
-  if (tls && !tls->poolStorage) {
-    tls->poolStorage = block;
-  } else {
-    std::free(block);
+  if (tls) {
+    for (void *&kept : tls->poolStorage) {
+      if (!kept) {
+        kept = block;
+        return;
+      }
+    }
   }
+  std::free(block);
 }
 
 AutoReleasePool::AutoReleasePool(AutoReleasePool *parent) : block_(&first_), parent_(parent) {

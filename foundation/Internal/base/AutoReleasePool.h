@@ -24,7 +24,7 @@ class AutoReleasePool final : public IQKAutoReleasePool, public thread::TLS::Bas
   explicit AutoReleasePool(AutoReleasePool *parent);
   // Pools come and go with every request and reply, and their size is of the
   // slow kind for the system allocator: the storage of a thread's last
-  // deleted pool is kept in its record for the next one.
+  // deleted pools is kept in its record for the next ones.
   static void *operator new(std::size_t size);
   static void operator delete(void *block) noexcept;
   // Drains the pool and every pool stacked above it, then installs the

@@ -23,9 +23,11 @@ class TLS {
 
   Base *pool = nullptr;    // the thread's current autorelease pool
   Base *thread = nullptr;  // the thread's thread object
-  // The storage of the thread's last deleted autorelease pool, kept for its
-  // next one (a heap block, freed with the record).
-  void *poolStorage = nullptr;
+  // The storage of the thread's last deleted autorelease pools, kept for its
+  // next ones (heap blocks, freed with the record): a request opens a pool
+  // for its reply inside its caller's.
+  static constexpr int kKeptPools = 2;
+  void *poolStorage[kKeptPools] = {};
 };
 
 }  // namespace thread
