@@ -2,8 +2,11 @@
 // parameter) and a small result map, to an in-process peer over a local
 // pipe. Beside it the floor: a raw Unix-socket ping-pong of the same byte
 // counts, measured in the same run. Their medians and ratio are printed at
-// the end; pin the program to one core, or to two, for either case.
+// the end. Pin the program to one core (taskset -c N) for both ends on one
+// core, or give --cores=A,B for the two ends on two cores.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -49,6 +52,30 @@ IQKString *Text(const char *text) {
   return IQKString::UTF8String(text);
 }
 
+// --cores=A,B: the client's thread on core A, the peer's on core B, so that
+// every round trip crosses between two cores (pinning the whole program to
+// two cores lets the system keep both threads on one).
+int g_clientCore = -1;
+int g_peerCore = -1;
+
+void PinTo(int core) {
+  if (core < 0) return;
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  CPU_SET(core, &cores);
+  if (::pthread_setaffinity_np(::pthread_self(), sizeof cores, &cores) != 0) std::abort();
+}
+
+// Takes --cores=A,B out of the arguments.
+void TakeCores(int &argc, char **argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::sscanf(argv[i], "--cores=%d,%d", &g_clientCore, &g_peerCore) == 2) continue;
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
+}
+
 IQKType *Request() {
   IQKType *items[] = {
       Text("bench.echo"),
@@ -74,7 +101,10 @@ class EchoPeer {
     dir_ = pattern;
     path_ = dir_ + "/peer";
     server_ = io::IQKPipeServer::StreamServer(Text(path_.c_str()));
-    thread_ = std::thread([this] { Serve(); });
+    thread_ = std::thread([this] {
+      PinTo(g_peerCore);
+      Serve();
+    });
   }
   // After the client has gone: closing the server also ends a wait for a
   // client that never came.
@@ -119,6 +149,7 @@ class EchoPeer {
 };
 
 void BM_RequestServiceRoundTrip(benchmark::State &state) {
+  PinTo(g_clientCore);
   IQKAutoReleasePool *pool = IQKAutoReleasePool::Create();
   EchoPeer peer;
   QKRef<ncomm::INCService> service(ncomm::INCService::Service(
@@ -139,6 +170,7 @@ BENCHMARK(BM_RequestServiceRoundTrip)
     ->Apply(kestro_bench::WithSpread);
 
 void BM_RawUnixSocketFloor(benchmark::State &state) {
+  PinTo(g_clientCore);
   IQKAutoReleasePool *pool = IQKAutoReleasePool::Create();
   const std::size_t requestBytes = WireSize(Request());
   const std::size_t replyBytes = WireSize(Reply(Text("hello")));
@@ -162,6 +194,7 @@ void BM_RawUnixSocketFloor(benchmark::State &state) {
   ::unlink(address.sun_path);
   ::rmdir(dir);
   std::thread echo([&] {
+    PinTo(g_peerCore);
     std::vector<char> in(requestBytes), out(replyBytes, 'r');
     while (ReadExactly(fds[1], in.data(), requestBytes)) {
       WriteExactly(fds[1], out.data(), replyBytes);
@@ -187,6 +220,7 @@ BENCHMARK(BM_RawUnixSocketFloor)
 }  // namespace
 
 int main(int argc, char **argv) {
+  TakeCores(argc, argv);
   std::vector<char *> args = kestro_bench::WithDefaultRepetitions(argc, argv);
   int count = static_cast<int>(args.size()) - 1;
   benchmark::Initialize(&count, args.data());
