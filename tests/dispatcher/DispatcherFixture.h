@@ -129,10 +129,15 @@ class ConfiguredTest : public ConnectionTest {
     ASSERT_NE(control_, nullptr);
     ++references_;
   }
+  // The receive thread is joined once the last reference goes; the poll it
+  // left held at the broker is dropped, so the next Deliver waits for the
+  // poll of a new dispatcher.
   void ReleaseAll() {
+    const bool released = references_ > 0;
     for (; references_ > 0; --references_) IKestroMessageDispatcher::ReleaseInstance();
     dispatcher_ = nullptr;
     control_ = nullptr;
+    if (released) Broker().DropHeldPolls();
   }
   KestroMessageDispatcher &Internal() { return *static_cast<KestroMessageDispatcher *>(dispatcher_); }
 

@@ -100,21 +100,31 @@ void ScriptedBroker::AnswerPoll(PeerReply &reply) {
   std::unique_lock<std::mutex> guard(lock_);
   ++polls_;
   ++held_;
+  const unsigned long drops = drops_;
   changed_.notify_all();
-  changed_.wait(guard, [this] { return stopped_ || !answers_.empty(); });
+  changed_.wait(guard, [&] { return stopped_ || drops_ != drops || !answers_.empty(); });
   --held_;
   changed_.notify_all();
-  if (stopped_) {
+  if (stopped_ || drops_ != drops) {
     reply.CloseConnection();
     return;
   }
   Answer answer = std::move(answers_.front());
   answers_.pop_front();
   guard.unlock();
-  if (answer.reply) {
-    reply.Result(answer.reply.Get());
-  } else {
+  if (!answer.reply) {
     reply.CloseConnection();
+    return;
+  }
+  try {
+    reply.Result(answer.reply.Get());
+  } catch (...) {
+    // The client has gone: the answer waits for the next poll, as a broker
+    // keeps the events of a reply it could not write.
+    guard.lock();
+    answers_.push_front(std::move(answer));
+    changed_.notify_all();
+    throw;
   }
 }
 
@@ -138,6 +148,12 @@ bool ScriptedBroker::WaitForPolls(std::size_t count, double seconds) const {
 
 bool ScriptedBroker::WaitForHeldPolls(int count, double seconds) const {
   return WaitFor(seconds, [&] { return held_ >= count; });
+}
+
+void ScriptedBroker::DropHeldPolls() {
+  std::lock_guard<std::mutex> guard(lock_);
+  ++drops_;
+  changed_.notify_all();
 }
 
 void ScriptedBroker::Stop() {

@@ -72,6 +72,11 @@ class ScriptedBroker {
   bool WaitForHeldPolls(int count, double seconds = 10) const;
   ScriptedPeer &Peer() { return peer_; }
 
+  // Ends every poll held now by closing its connection; later polls are
+  // held as usual. A poll whose client has gone stays held until answered,
+  // so a test that released its connection drops it here before it counts
+  // held polls again.
+  void DropHeldPolls();
   // Ends every held poll by closing its connection, holds no poll any more,
   // and stops the peer. Idempotent.
   void Stop();
@@ -92,6 +97,7 @@ class ScriptedBroker {
   qkfoundation::base::QKRef<qkfoundation::data::IQKMap> dispatchReply_;
   std::size_t polls_ = 0;
   int held_ = 0;
+  unsigned long drops_ = 0;
   bool stopped_ = false;
   // Last: its threads run the script above until it stops.
   ScriptedPeer peer_;
