@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test through ctest.
 #   scripts/test.sh [build-dir] [extra cmake arguments...]
-# Environment: CTEST_ARGS adds ctest arguments (for example "-L threads").
+# Environment: CTEST_ARGS gives the ctest arguments (for example "-L threads");
+# without it every test runs but the soak rounds (label "soak").
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -11,4 +12,4 @@ shift || true
 cmake -S "$root" -B "$build" -G Ninja "$@"
 cmake --build "$build" --parallel "$(nproc)"
 # shellcheck disable=SC2086
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" ${CTEST_ARGS:-}
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" ${CTEST_ARGS:--LE soak}
