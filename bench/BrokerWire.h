@@ -86,8 +86,7 @@ inline RelayBytes MessageBytes(const BrokerEvent &sent, const BrokerEvent &recei
   bytes.reply = WireSize(Answer(status));
   bytes.poll = WireSize(Frame("mivo.waitforevent", PollParams(receiver)));
   qkfoundation::IQKType *keys[] = {S("type"), S("appid"), S("appversion"), S("data")};
-  qkfoundation::IQKType *values[] = {S(sent.type), S(sent.appId), S(sent.appVersion),
-                                     S(sent.data)};
+  qkfoundation::IQKType *values[] = {S(sent.type), S(sent.appId), S(sent.appVersion), S(sent.data)};
   qkfoundation::IQKType *event = IQKMap::Map(keys, values, 4);
   IQKMutableMap *delivery = IQKMutableMap::Map(2);
   delivery->Set(S("status"), IQKNumber::Int(0));

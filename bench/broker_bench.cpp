@@ -25,6 +25,7 @@
 #include "BrokerWire.h"
 #include "RatioReporter.h"
 #include "RawRelay.h"
+#include "RelayFloor.h"
 #include "base/IQKAutoReleasePool.h"
 #include "base/IQKException.h"
 #include "base/QKRef.h"
@@ -75,7 +76,9 @@ kestro_bench::BrokerEvent Event(const std::string &session, const std::string &d
 }
 
 // The byte counts of one message as the broker path moves it.
-RelayBytes MessageBytes() { return kestro_bench::MessageBytes(Event("s1", Data("2")), Event("s2")); }
+RelayBytes MessageBytes() {
+  return kestro_bench::MessageBytes(Event("s1", Data("2")), Event("s2"));
+}
 
 // One broker for the whole run, on a control identifier of its own.
 class Broker {
@@ -241,25 +244,7 @@ void BM_BrokerOneWay(benchmark::State &state) {
 BENCHMARK(BM_BrokerOneWay)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_RawRelayOneWay(benchmark::State &state) {
-  RawRelay relay(1, MessageBytes());
-  Arrival arrival;
-  long expected = 0;
-  std::thread receiver([&] {
-    for (long i = 0;; ++i) {
-      relay.Receive(0);
-      arrival.Signal();
-      if (i + 1 == static_cast<long>(state.max_iterations)) return;
-    }
-  });
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    relay.Send(0);
-    arrival.WaitFor(++expected);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  receiver.join();
-  state.counters["request_bytes"] = static_cast<double>(relay.Bytes().request);
-  state.counters["delivery_bytes"] = static_cast<double>(relay.Bytes().delivery);
+  kestro_bench::RawRelayOneWay(state, MessageBytes());
 }
 BENCHMARK(BM_RawRelayOneWay)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -296,21 +281,7 @@ void BM_BrokerThroughput(benchmark::State &state) {
 BENCHMARK(BM_BrokerThroughput)->Arg(2)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_RawRelayThroughput(benchmark::State &state) {
-  const int count = static_cast<int>(state.range(0));
-  RawRelay relay(count, MessageBytes());
-  for (auto _ : state) {
-    std::vector<std::thread> threads;
-    for (int i = 0; i < count; ++i) {
-      threads.emplace_back([&, i] {
-        for (int n = 0; n < kBurst; ++n) relay.Send(i);
-      });
-      threads.emplace_back([&, i] {
-        for (int n = 0; n < kBurst; ++n) relay.Receive(i);
-      });
-    }
-    for (std::thread &thread : threads) thread.join();
-  }
-  state.SetItemsProcessed(state.iterations() * count * kBurst);
+  kestro_bench::RawRelayThroughput(state, static_cast<int>(state.range(0)), kBurst, MessageBytes());
 }
 BENCHMARK(BM_RawRelayThroughput)->Arg(2)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
