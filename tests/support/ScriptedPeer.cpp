@@ -158,7 +158,10 @@ void PeerReply::HostileLength() {
 // The peer.
 
 ScriptedPeer::ScriptedPeer(const std::string &path, PeerOptions options)
-    : path_(path), options_(options) {
+    : ScriptedPeer(path, PeerScript(), options) {}
+
+ScriptedPeer::ScriptedPeer(const std::string &path, PeerScript script, PeerOptions options)
+    : path_(path), options_(options), script_(std::move(script)) {
   server_ = qkfoundation::io::IQKPipeServer::StreamServer(Utf8(path.c_str()));
   acceptor_ = std::thread([this] { Accept(); });
 }

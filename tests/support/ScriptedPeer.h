@@ -119,6 +119,9 @@ class ScriptedPeer {
  public:
   // Listens on a local socket at `path` (in a private directory).
   explicit ScriptedPeer(const std::string &path, PeerOptions options = PeerOptions());
+  // The same, answering with `script` from the first connection on (a
+  // client in another process may connect as soon as the socket exists).
+  ScriptedPeer(const std::string &path, PeerScript script, PeerOptions options = PeerOptions());
   // Serves only the channels handed to Serve.
   explicit ScriptedPeer(PeerOptions options = PeerOptions());
   // Stop().

@@ -46,12 +46,12 @@ void WritePid(const std::string &file) {
   std::rename(partial.c_str(), file.c_str());
 }
 
-void AnswerWithArguments(kestro_test::ScriptedPeer &peer, const std::vector<std::string> &args) {
-  peer.SetScript([args](kestro_test::PeerReply &reply) {
+kestro_test::PeerScript AnswerWithArguments(const std::vector<std::string> &args) {
+  return [args](kestro_test::PeerReply &reply) {
     IQKMutableList *list = IQKMutableList::List(static_cast<int>(args.size()));
     for (const std::string &arg : args) list->Add(IQKString::UTF8String(arg.c_str()));
     reply.Result(IQKMap::MapWithArgs(QK_LITERAL("args"), list, static_cast<IQKType *>(nullptr)));
-  });
+  };
 }
 
 int Usage() {
@@ -71,13 +71,14 @@ int main(int argc, char **argv) {
     if (args.size() == 4 && args[0] == "pipe") {
       WritePid(args[3]);
       ::usleep(static_cast<useconds_t>(std::atof(args[2].c_str()) * 1e6));
-      kestro_test::ScriptedPeer peer(args[1]);
-      AnswerWithArguments(peer, args);
+      // The script is in place before the socket exists: the launcher's
+      // client connects as soon as it can.
+      kestro_test::ScriptedPeer peer(args[1], AnswerWithArguments(args));
       if (peer.WaitForConnections(1, kDeadline)) peer.WaitForEnded(1, kDeadline);
     } else if (args.size() == 3 && args[0] == "-port") {
       WritePid(args[2]);
       kestro_test::ScriptedPeer peer;
-      AnswerWithArguments(peer, args);
+      peer.SetScript(AnswerWithArguments(args));
       peer.Serve(qkfoundation::net::IQKTcpSocket::Socket(
           qkfoundation::net::IQKInet4Addr::LoopbackAddr(std::atoi(args[1].c_str()))));
       peer.WaitForEnded(1, kDeadline);
