@@ -81,6 +81,10 @@ class Host : public IKestroMessageListener {
       return false;
     }
     m_control = dynamic_cast<IKestroMessageDispatcherControl *>(m_dispatcher);
+    if (!m_control) {
+      Report("failed no control interface");
+      return false;
+    }
     m_dispatcher->AddMessageListener(this);
     m_dispatcher->AddErrorListener(this);
     m_control->AddIsAppInstalledCallback(&Host::OnInstalled, this);
