@@ -25,13 +25,13 @@ constexpr const char *kAppB = "com.example.e2e.B";
 constexpr const char *kTouchSpecifier = "com.example.e2e.Touch";
 constexpr const char *kTouchProgram = "/usr/bin/touch";
 
-class BusTest : public ::testing::Test {
+class EndToEndTest : public ::testing::Test {
  protected:
   PrivateBus bus{KESTRO_E2E_HOST, KESTRO_E2E_BROKER, {{kTouchSpecifier, kTouchProgram}}};
   HostPair pair;
 };
 
-TEST_F(BusTest, TheLibraryLaunchesOneBrokerThroughThePreference) {
+TEST_F(EndToEndTest, TheLibraryLaunchesOneBrokerThroughThePreference) {
   MeetOnBus(bus, kAppA, kAppB, pair);
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ(bus.Brokers().size(), 1u) << Story(bus, *pair.hostA, pair.hostB.get());
@@ -40,7 +40,21 @@ TEST_F(BusTest, TheLibraryLaunchesOneBrokerThroughThePreference) {
   EXPECT_TRUE(S_ISSOCK(pipe.st_mode));
 }
 
-TEST_F(BusTest, SuiteMessagesArriveByteForByteBothWays) {
+TEST_F(EndToEndTest, HostsStartingAtOnceShareOneBroker) {
+  // Both libraries find no broker and launch one; the later one leaves.
+  pair.hostA = bus.StartHost(kAppA);
+  pair.hostB = bus.StartHost(kAppB);
+  std::string rest;
+  ASSERT_TRUE(pair.hostA->ExpectRest("ready ", rest)) << Story(bus, *pair.hostA, pair.hostB.get());
+  ASSERT_TRUE(pair.hostB->ExpectRest("ready ", rest)) << Story(bus, *pair.hostA, pair.hostB.get());
+  const std::string bId = AwaitPeer(bus, *pair.hostA, "wait-peer", kAppB).id;
+  AwaitPeer(bus, *pair.hostB, "wait-peer", kAppA);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(bus.Brokers().size(), 1u) << Story(bus, *pair.hostA, pair.hostB.get());
+  ExpectDelivery(bus, *pair.hostA, kAppA, *pair.hostB, bId, 1024);
+}
+
+TEST_F(EndToEndTest, SuiteMessagesArriveByteForByteBothWays) {
   MeetOnBus(bus, kAppA, kAppB, pair);
   ASSERT_FALSE(HasFailure());
   for (const std::size_t size : {std::size_t{0}, std::size_t{1024}, std::size_t{1} << 20}) {
@@ -50,7 +64,7 @@ TEST_F(BusTest, SuiteMessagesArriveByteForByteBothWays) {
   }
 }
 
-TEST_F(BusTest, SendingToAHostThatIsGoneGetsDestinationUnreachable) {
+TEST_F(EndToEndTest, SendingToAHostThatIsGoneGetsDestinationUnreachable) {
   MeetOnBus(bus, kAppA, kAppB, pair);
   ASSERT_FALSE(HasFailure());
   pair.hostB->Command("quit");
@@ -74,7 +88,7 @@ TEST_F(BusTest, SendingToAHostThatIsGoneGetsDestinationUnreachable) {
       << "the fault names " << pair.b.id << ": " << rest;
 }
 
-TEST_F(BusTest, ControlRequestsAreAnsweredThroughTheirCallbacks) {
+TEST_F(EndToEndTest, ControlRequestsAreAnsweredThroughTheirCallbacks) {
   pair.hostA = JoinBus(bus, kAppA, pair.a);
   ASSERT_FALSE(HasFailure());
   const std::string launched = bus.Dir() / "launched";
