@@ -10,14 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Messages/ControlResponseMessage.h"
-#include "Messages/ControlResponseTypes.h"
-#include "Messages/GetAppPathMessage.h"
-#include "Messages/GetProcessIdMessage.h"
-#include "Messages/GetSpecifiersMessage.h"
-#include "Messages/IsAppInstalledMessage.h"
-#include "Messages/IsAppRunningMessage.h"
-#include "Messages/LaunchAppMessage.h"
+#include "EveryMessageKind.h"
 #include "Messages/XmlDocument.h"
 #include "Messages/XmlNesting.h"
 #include "kestro/EndPoint.h"
@@ -85,23 +78,6 @@ void CheckNesting(const char *text) {
   Check(TreeDepth(document.get()) == measured);
 }
 
-std::vector<std::unique_ptr<KestroMessage>> EveryKind() {
-  std::vector<std::unique_ptr<KestroMessage>> kinds;
-  kinds.push_back(std::make_unique<api5::SuiteMessage>("kestro.SuiteMessage.fuzz"));
-  kinds.push_back(std::make_unique<api5::ErrorMessage>());
-  kinds.push_back(std::make_unique<impl::GetEndPointsMessage>());
-  kinds.push_back(std::make_unique<impl::GetAppPathMessage>());
-  kinds.push_back(std::make_unique<impl::GetProcessIdMessage>());
-  kinds.push_back(std::make_unique<impl::GetSpecifiersMessage>());
-  kinds.push_back(std::make_unique<impl::IsAppInstalledMessage>());
-  kinds.push_back(std::make_unique<impl::IsAppRunningMessage>());
-  kinds.push_back(std::make_unique<impl::LaunchAppMessage>());
-  for (const char *type : impl::kControlResponseTypes) {
-    kinds.push_back(std::make_unique<impl::ControlResponseMessage>(type));
-  }
-  return kinds;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -114,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CheckWritesBack(*message);
   }
   delete api5::MessageUtil::CreateMessageByType(text);
-  for (const auto &message : EveryKind()) {
+  for (const auto &message : kestro_fuzz::EveryKind()) {
     message->SetData(text);
     CheckWritesBack(*message);
   }

@@ -5,6 +5,10 @@
 
 namespace ostrel {
 namespace kestro {
+namespace impl {
+class KestroMessageCommon;
+}  // namespace impl
+
 namespace api5 {
 
 // One application instance on the message bus, named by its endpoint id,
@@ -42,6 +46,8 @@ class KESTRO_EXPORT EndPoint {
   void ToXml(char *out) const;
 
  private:
+  friend class impl::KestroMessageCommon;  // its SwapEndPoints
+
   char *m_id;
   char *m_appId;
   char *m_appVersion;

@@ -6,6 +6,10 @@
 
 namespace ostrel {
 namespace kestro {
+namespace impl {
+class MessageReader;
+}  // namespace impl
+
 namespace api5 {
 
 // An error reported on the bus: the error text and the fault element (as
@@ -36,6 +40,8 @@ class KESTRO_EXPORT ErrorMessage : public KestroMessage {
   void GetFault(char *out) const;
 
  private:
+  friend class impl::MessageReader;  // fills the fields from XML
+
   char *m_error;
   char *m_fault;
 };

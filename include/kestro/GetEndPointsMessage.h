@@ -10,6 +10,7 @@ namespace kestro {
 namespace impl {
 
 class GetEndPointsMessageAccess;
+class MessageReader;
 
 // The request for the list of endpoints on the bus (with its refresh flag set)
 // and the list itself: the endpoint it was made for and the endpoints found.
@@ -36,6 +37,7 @@ class KESTRO_EXPORT GetEndPointsMessage : public api5::KestroMessage {
 
  private:
   friend class GetEndPointsMessageAccess;  // the library's own reader of the flag
+  friend class MessageReader;              // fills the fields from XML
 
   api5::EndPoint *m_result;
   api5::EndPoint m_source;

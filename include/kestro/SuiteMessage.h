@@ -8,6 +8,10 @@
 
 namespace ostrel {
 namespace kestro {
+namespace impl {
+class MessageReader;
+}  // namespace impl
+
 namespace api5 {
 
 // A message between applications of the suite: an application-defined type
@@ -46,6 +50,8 @@ class KESTRO_EXPORT SuiteMessage : public KestroMessage {
   static bool IsSuiteMessage(const KestroMessage &message);
 
  private:
+  friend class impl::MessageReader;  // fills the fields from XML
+
   char *m_payload;
   EncodingFormat m_payloadEncoding;
   EndPoint m_source;

@@ -1,7 +1,6 @@
 #include "kestro/EndPoint.h"
 
 #include <cstring>
-#include <string>
 #include <utility>
 
 #include "Messages/KestroMessageCommon.h"
@@ -119,15 +118,7 @@ bool EndPoint::operator!=(const EndPoint &other) const {
 EndPoint EndPoint::Create(const char *xml) {
   EndPoint endPoint;
   impl::XmlDocument document;
-  if (!document.Parse(xml)) return endPoint;
-  const impl::XmlNode *element = document.TopElement("endPoint");
-  const impl::XmlNode *id = impl::FindChild(element, "endPointId");
-  const impl::XmlNode *appId = impl::FindChild(element, "appId");
-  const impl::XmlNode *appVersion = impl::FindChild(element, "appVersion");
-  if (!id || !appId || !appVersion) return endPoint;
-  endPoint.SetId(impl::ElementText(id));
-  endPoint.SetAppId(impl::ElementText(appId));
-  endPoint.SetAppVersion(impl::ElementText(appVersion));
+  if (document.Parse(xml)) KestroMessageCommon::ReadEndPoint(document.TopElement("endPoint"), endPoint);
   return endPoint;
 }
 
@@ -138,14 +129,12 @@ unsigned long EndPoint::GetXmlSize() const {
 
 void EndPoint::ToXml(char *out) const {
   if (!out) return;
-  std::string xml;
-  xml.reserve(GetXmlSize());
-  xml += "<endPoint>";
-  impl::AppendXmlElement(xml, "endPointId", m_id);
-  impl::AppendXmlElement(xml, "appId", m_appId);
-  impl::AppendXmlElement(xml, "appVersion", m_appVersion);
-  xml += "</endPoint>";
-  KestroMessageCommon::GetString(out, xml.c_str(), xml.size() + 1);
+  out = impl::WriteText(out, "<endPoint>");
+  out = impl::WriteXmlElement(out, "endPointId", m_id);
+  out = impl::WriteXmlElement(out, "appId", m_appId);
+  out = impl::WriteXmlElement(out, "appVersion", m_appVersion);
+  out = impl::WriteText(out, "</endPoint>");
+  *out = '\0';
 }
 
 }  // namespace api5

@@ -1,12 +1,11 @@
 #include "kestro/MessageUtil.h"
 
 #include <cstring>
-#include <memory>
 
 #include "Messages/ControlResponseMessage.h"
 #include "Messages/ControlResponseTypes.h"
 #include "Messages/KestroMessageCommon.h"
-#include "Messages/XmlDocument.h"
+#include "Messages/MessageReader.h"
 #include "kestro/ErrorMessage.h"
 #include "kestro/GetEndPointsMessage.h"
 #include "kestro/SuiteMessage.h"
@@ -15,7 +14,6 @@ namespace ostrel {
 namespace kestro {
 namespace api5 {
 
-using impl::XmlNode;
 
 KestroMessage *MessageUtil::CreateMessageByType(const char *type) {
   if (!type) return nullptr;
@@ -33,21 +31,7 @@ KestroMessage *MessageUtil::CreateMessageByType(const char *type) {
 }
 
 KestroMessage *MessageUtil::CreateMessage(const char *xml) {
-  impl::XmlDocument document;
-  if (!document.Parse(xml)) return nullptr;
-  const XmlNode *envelope = document.TopElement("message");
-  const XmlNode *type = impl::FindChild(envelope, "type");
-  if (!type) return nullptr;
-  std::unique_ptr<KestroMessage> message(CreateMessageByType(impl::ElementText(type)));
-  if (!message) return nullptr;
-  const XmlNode *appId = impl::FindChild(envelope, "appId");
-  const XmlNode *appVersion = impl::FindChild(envelope, "appVersion");
-  const XmlNode *data = impl::FindChild(envelope, "data");
-  if (!appId || !appVersion || !data) return nullptr;
-  SetAppId(*message, impl::ElementText(appId));
-  SetAppVersion(*message, impl::ElementText(appVersion));
-  message->SetData(impl::PrintElement(*data).c_str());
-  return message.release();
+  return impl::MessageReader::ReadEnvelope(xml, impl::MessageReader::Reprint::kDirect);
 }
 
 void MessageUtil::SetAppId(KestroMessage &message, const char *appId) {

@@ -96,9 +96,11 @@ struct Disarm {
 
 // Runs the operation with the n-th allocation failing, for n = 0, 1, ...
 // until it makes fewer than n allocations. When the failure escapes, the
-// target's description must be what it was before.
+// target's description must be what it was before. An operation must
+// allocate unless `mayNotAllocate` says that it need not.
 void FailEachAllocation(const std::function<std::string()> &describe,
-                        const std::function<void()> &operation, const std::string &what) {
+                        const std::function<void()> &operation, const std::string &what,
+                        bool mayNotAllocate = false) {
   for (long n = 0;; ++n) {
     const std::string before = describe();
     bool escaped = false;
@@ -113,7 +115,9 @@ void FailEachAllocation(const std::function<std::string()> &describe,
       }
     }
     if (!g_failed) {
-      EXPECT_GT(n, 0) << what << ": no allocation made";
+      if (!mayNotAllocate) {
+        EXPECT_GT(n, 0) << what << ": no allocation made";
+      }
       return;
     }
     if (escaped) {
@@ -139,9 +143,12 @@ TEST(AllocationFailure, EveryMessageOperation) {
         describe, [&] { target->SetData(data.c_str()); }, filled[i].name + " SetData");
     FailEachAllocation(
         describe, [&] { delete source->Clone(); }, filled[i].name + " Clone");
+    // The factory makes no request from its envelope, and may find that out
+    // without allocating anything.
+    const bool made = std::unique_ptr<KestroMessage>(MessageUtil::CreateMessage(xml.c_str())) != nullptr;
     FailEachAllocation(
         describe, [&] { delete MessageUtil::CreateMessage(xml.c_str()); },
-        filled[i].name + " CreateMessage");
+        filled[i].name + " CreateMessage", !made);
     FailEachAllocation(
         describe, [&] { MessageUtil::SetAppId(*target, "a new id"); },
         filled[i].name + " SetAppId");

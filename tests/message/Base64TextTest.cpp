@@ -6,8 +6,23 @@
 
 namespace {
 
+using ostrel::kestro::impl::DecodeBase64;
 using ostrel::kestro::impl::DecodeBase64Text;
+using ostrel::kestro::impl::DecodedBase64Size;
+using ostrel::kestro::impl::EncodeBase64;
 using ostrel::kestro::impl::EncodeBase64Text;
+
+// DecodeBase64 into a buffer of exactly the decoded size and one byte more,
+// with guards on both sides that must stay untouched.
+std::string Decoded(const std::string &text) {
+  const std::size_t size = DecodedBase64Size(text.data(), text.size());
+  std::string buffer(size + 3, '#');
+  const std::size_t written = DecodeBase64(text.data(), text.size(), &buffer[1]);
+  EXPECT_EQ(written, size) << text;
+  EXPECT_EQ(buffer.front(), '#');
+  EXPECT_EQ(buffer.back(), '#');
+  return buffer.substr(1, written);
+}
 
 TEST(Base64Text, EncodesRfc4648VectorsWithTrailingLineFeed) {
   const struct {
@@ -59,6 +74,22 @@ TEST(Base64Text, EveryByteValueRoundTrips) {
     for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
   }
   EXPECT_EQ(DecodeBase64Text(EncodeBase64Text(bytes)), bytes);
+}
+
+TEST(Base64Text, BlockCodersGiveWhatTheStreamAdaptorsGive) {
+  // Every length across a few lines and the stream coders' buffer, NUL bytes
+  // included.
+  std::string bytes;
+  for (std::size_t length = 0; length <= 1100; ++length) {
+    const std::string encoded = EncodeBase64(bytes.data(), bytes.size());
+    ASSERT_EQ(encoded, EncodeBase64Text(bytes)) << length;
+    ASSERT_EQ(Decoded(encoded), bytes) << length;
+    bytes += static_cast<char>(length * 7);
+  }
+  const char *texts[] = {"",        "Zm9v\nYmFy", " Z m 9 v Y m F y ", "Zm9v=Ym*F\xffy", "Zm9vYg",
+                         "Zm9vYmE", "Zm9vY",        "!!!",               "====",           "QQ==QQ=="};
+  for (const char *text : texts) EXPECT_EQ(Decoded(text), DecodeBase64Text(text)) << text;
+  EXPECT_EQ(Decoded(std::string("Zm9v\0YmFy", 9)), "foobar");
 }
 
 }  // namespace

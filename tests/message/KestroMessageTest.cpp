@@ -56,6 +56,34 @@ TEST(KestroMessage, EnvelopeEscapesTheType) {
             "</message>");
 }
 
+// A host's GetData that writes less than its size says, or nothing at all:
+// the envelope ends where the data element's text ends.
+class ShortDataMessage : public KestroMessage {
+ public:
+  explicit ShortDataMessage(bool writes) : m_writes(writes) { SetType("kestro.short"); }
+  KestroMessage *Clone() const override { return new ShortDataMessage(*this); }
+  unsigned long GetDataSize() const override { return 64; }
+  void GetData(char *out) const override {
+    if (out && m_writes) std::memcpy(out, "<d/>", 4);  // no NUL either
+  }
+  void SetData(const char *) override {}
+
+ private:
+  bool m_writes;
+};
+
+TEST(KestroMessage, EnvelopeOfAShortDataElement) {
+  const std::string head =
+      "<message><extensionId></extensionId><type>kestro.short</type><scope>SUITE</scope>"
+      "<appId></appId><appVersion></appVersion>";
+  EXPECT_EQ(kestro_test::Written(ShortDataMessage(true).GetXmlSize(),
+                                 [](char *out) { ShortDataMessage(true).ToXml(out); }),
+            head + "<d/></message>");
+  EXPECT_EQ(kestro_test::Written(ShortDataMessage(false).GetXmlSize(),
+                                 [](char *out) { ShortDataMessage(false).ToXml(out); }),
+            head + "</message>");
+}
+
 TEST(KestroMessage, AssignmentThroughTheBaseCopiesNoOwnedText) {
   FixedDataMessage first("kestro.first");
   FixedDataMessage second("kestro.second");

@@ -7,6 +7,9 @@
 #include "Messages/ControlResponseMessage.h"
 #include "Messages/ControlResponseTypes.h"
 #include "Messages/LaunchAppMessage.h"
+#include "Messages/MessageReader.h"
+#include "SampleMessages.h"
+#include "kestro/EndPoint.h"
 #include "kestro/ErrorMessage.h"
 #include "kestro/GetEndPointsMessage.h"
 #include "kestro/MessageUtil.h"
@@ -20,7 +23,9 @@ using ostrel::kestro::api5::MessageUtil;
 using ostrel::kestro::api5::SUITE;
 using ostrel::kestro::api5::SuiteMessage;
 using ostrel::kestro::impl::ControlResponseMessage;
+using ostrel::kestro::api5::EndPoint;
 using ostrel::kestro::impl::GetEndPointsMessage;
+using ostrel::kestro::impl::MessageReader;
 
 std::unique_ptr<KestroMessage> ByType(const char *type) {
   return std::unique_ptr<KestroMessage>(MessageUtil::CreateMessageByType(type));
@@ -149,5 +154,102 @@ TEST(MessageUtil, ControlResponseFromEnvelope) {
   EXPECT_EQ(typed->GetSequenceId(), 31u);
   EXPECT_EQ(typed->GetReturnMsg(), "true");
 }
+
+struct InPlaceCase {
+  const char *label;
+  std::string data;  // the envelope's data element
+  // Of the destination or result endpoint read: its three texts joined by
+  // '|', or "INVALID" when it reads as incomplete.
+  std::string endPoint;
+};
+
+class EnvelopeReadInPlace : public testing::TestWithParam<InPlaceCase> {};
+
+std::string Texts(const EndPoint &endPoint) {
+  if (endPoint == ostrel::kestro::api5::INVALID_ENDPOINT) return "INVALID";
+  return KESTRO_TEXT(endPoint, GetId) + "|" + KESTRO_TEXT(endPoint, GetAppId) + "|" +
+         KESTRO_TEXT(endPoint, GetAppVersion);
+}
+
+// The data element is read where it was parsed, as SetData reads it printed
+// back (with every endpoint printed back and parsed again in turn): texts that
+// printing drops or that parsing skips read as empty, and a NUL byte that
+// printing would write anywhere in it leaves the whole data element unread.
+TEST_P(EnvelopeReadInPlace, ReadsWhatThePrintedDataElementReads) {
+  const InPlaceCase &c = GetParam();
+  const std::string xml = Envelope(
+      "<type>kestro.SuiteMessage.t</type><appId>id<x/>more</appId><appVersion>&#32;</appVersion>" +
+      c.data);
+  const auto direct = FromXml(xml);
+  const std::unique_ptr<KestroMessage> printed(
+      MessageReader::ReadEnvelope(xml.c_str(), MessageReader::Reprint::kPrint));
+  ASSERT_NE(direct, nullptr);
+  ASSERT_NE(printed, nullptr);
+  EXPECT_EQ(kestro_test::Describe(*direct), kestro_test::Describe(*printed));
+  // The envelope's own texts are read as they stand.
+  EXPECT_EQ(KESTRO_TEXT(*direct, GetAppId), "id");
+  EXPECT_EQ(KESTRO_TEXT(*direct, GetAppVersion), " ");
+  const auto &suite = dynamic_cast<const SuiteMessage &>(*direct);
+  std::string endPoint = "none";
+  if (suite.GetDestinationCount() == 1) {
+    EndPoint destination;
+    suite.GetDestinations(&destination);
+    endPoint = Texts(destination);
+  }
+  EXPECT_EQ(endPoint, c.endPoint);
+}
+
+// SetData prints back only each endpoint: a NUL byte in one makes that one
+// incomplete, and the others read.
+TEST(MessageUtil, SetDataReadsEndpointsInPlaceAsPrintedBack) {
+  const std::string data =
+      "<data><destinations><endPoint><endPointId>1&#0;</endPointId><appId>a</appId>"
+      "<appVersion>2</appVersion></endPoint><endPoint><endPointId>3<x/></endPointId>"
+      "<appId>&#9;</appId><appVersion>4</appVersion></endPoint></destinations></data>";
+  SuiteMessage direct("kestro.SuiteMessage.t");
+  SuiteMessage printed("kestro.SuiteMessage.t");
+  direct.SetData(data.c_str());
+  MessageReader::SetData(printed, data.c_str(), MessageReader::Reprint::kPrint);
+  EXPECT_EQ(kestro_test::Describe(direct), kestro_test::Describe(printed));
+  ASSERT_EQ(direct.GetDestinationCount(), 2u);
+  EndPoint destinations[2];
+  direct.GetDestinations(destinations);
+  EXPECT_EQ(Texts(destinations[0]), "INVALID");
+  EXPECT_EQ(Texts(destinations[1]), "||4");
+}
+
+std::string DataWith(const std::string &endPoint) {
+  return "<data><payload>cA==\n</payload><source/><destinations>" + endPoint +
+         "</destinations></data>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EnvelopeReadInPlace,
+    testing::Values(
+        InPlaceCase{"Plain",
+                    DataWith("<endPoint><endPointId>1</endPointId><appId>a</appId>"
+                             "<appVersion>2</appVersion></endPoint>"),
+                    "1|a|2"},
+        InPlaceCase{"TextsBesideChildrenAndBlanks",
+                    DataWith("<endPoint><endPointId>1<b/></endPointId><appId>&#32;</appId>"
+                             "<appVersion> v </appVersion></endPoint>"),
+                    "|| v "},
+        InPlaceCase{"References",
+                    DataWith("<endPoint><endPointId>&lt;1&gt;</endPointId><appId>a&amp;b</appId>"
+                             "<appVersion>&#x41;</appVersion></endPoint>"),
+                    "<1>|a&b|A"},
+        InPlaceCase{"NulInAField",
+                    DataWith("<endPoint><endPointId>1&#0;</endPointId><appId>a</appId>"
+                             "<appVersion>2</appVersion></endPoint>"),
+                    "none"},
+        InPlaceCase{"NulInAnAttribute",
+                    "<data k='&#0;'><destinations><endPoint><endPointId>1</endPointId>"
+                    "<appId>a</appId><appVersion>2</appVersion></endPoint></destinations></data>",
+                    "none"},
+        InPlaceCase{"NulInATextPrintingDrops",
+                    DataWith("<endPoint>&#0;<endPointId>1</endPointId><appId>a</appId>"
+                             "<appVersion>2</appVersion></endPoint>"),
+                    "1|a|2"}),
+    [](const testing::TestParamInfo<InPlaceCase> &info) { return info.param.label; });
 
 }  // namespace

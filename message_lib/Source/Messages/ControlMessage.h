@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Messages/XmlDocument.h"
 #include "kestro/KestroMessage.h"
 
 namespace ostrel {
@@ -21,6 +22,8 @@ class ControlMessage : public api5::KestroMessage {
   // Decodes the payload and hands "<payload>" + fragment + "</payload>" to
   // SetDecodedPayloadData; a KVL9_BASE64 payload changes nothing.
   void SetData(const char *data) override;
+  // The same from a parsed data element (null: nothing changes).
+  void ReadData(const XmlNode *data);
 
   virtual std::string GetEncodedPayload() const;
   virtual std::string GetDecodedPayload() const = 0;
@@ -28,6 +31,11 @@ class ControlMessage : public api5::KestroMessage {
 
  protected:
   ControlMessage();
+
+ private:
+  // The decoded payload wrapped in a payload element; false when the data
+  // element lacks a child or holds a KVL9_BASE64 payload.
+  static bool ReadPayload(const XmlNode *data, std::string &payload);
 };
 
 }  // namespace impl

@@ -1,9 +1,9 @@
 #include "kestro/ErrorMessage.h"
 
-#include <string>
 #include <utility>
 
 #include "Messages/KestroMessageCommon.h"
+#include "Messages/MessageReader.h"
 #include "Messages/XmlDocument.h"
 #include "Messages/XmlEscape.h"
 
@@ -65,24 +65,16 @@ unsigned long ErrorMessage::GetDataSize() const {
 
 void ErrorMessage::GetData(char *out) const {
   if (!out) return;
-  std::string data = "<data>";
-  impl::AppendXmlElement(data, "error", m_error);
-  if (m_fault) data += m_fault;  // already XML
-  data += "</data>";
-  KestroMessageCommon::GetString(out, data.c_str(), data.size() + 1);
+  out = impl::WriteText(out, "<data>");
+  out = impl::WriteXmlElement(out, "error", m_error);
+  out = impl::WriteText(out, m_fault);  // already XML
+  out = impl::WriteText(out, "</data>");
+  *out = '\0';
 }
 
 void ErrorMessage::SetData(const char *data) {
   impl::XmlDocument document;
-  if (!document.Parse(data)) return;
-  const impl::XmlNode *root = document.TopElement("data");
-  const impl::XmlNode *error = impl::FindChild(root, "error");
-  const impl::XmlNode *fault = impl::FindChild(root, "fault");
-  if (!error || !fault) return;
-  ErrorMessage read;
-  KestroMessageCommon::SetString(impl::ElementText(error), &read.m_error);
-  KestroMessageCommon::SetString(impl::PrintElement(*fault).c_str(), &read.m_fault);
-  *this = read;
+  if (document.Parse(data)) impl::MessageReader::ReadData(*this, document.TopElement("data"));
 }
 
 unsigned long ErrorMessage::GetErrorSize() const {

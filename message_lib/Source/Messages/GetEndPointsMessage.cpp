@@ -1,12 +1,12 @@
 #include "kestro/GetEndPointsMessage.h"
 
 #include <cstring>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "Messages/KestroMessageCommon.h"
+#include "Messages/MessageReader.h"
 #include "Messages/XmlDocument.h"
+#include "Messages/XmlEscape.h"
 
 namespace ostrel {
 namespace kestro {
@@ -71,35 +71,23 @@ unsigned long GetEndPointsMessage::GetDataSize() const {
 
 void GetEndPointsMessage::GetData(char *out) const {
   if (!out) return;
-  std::string data = "<data><refreshEndPoints>";
-  data += FlagText(m_refreshEndPoints);
-  data += "</refreshEndPoints><result><source>";
-  KestroMessageCommon::AppendEndPointXml(data, m_source);
-  data += "</source><endPoints>";
-  for (unsigned long i = 0; i < m_resultCount; ++i)
-    KestroMessageCommon::AppendEndPointXml(data, m_result[i]);
-  data += "</endPoints></result></data>";
-  KestroMessageCommon::GetString(out, data.c_str(), data.size() + 1);
+  out = WriteText(out, "<data><refreshEndPoints>");
+  out = WriteText(out, FlagText(m_refreshEndPoints));
+  out = WriteText(out, "</refreshEndPoints><result><source>");
+  out = KestroMessageCommon::WriteEndPointXml(out, m_source);
+  out = WriteText(out, "</source><endPoints>");
+  for (unsigned long i = 0; i < m_resultCount; ++i) {
+    out = KestroMessageCommon::WriteEndPointXml(out, m_result[i]);
+  }
+  out = WriteText(out, "</endPoints></result></data>");
+  *out = '\0';
 }
 
 void GetEndPointsMessage::SetData(const char *data) {
   XmlDocument document;
-  if (!document.Parse(data)) return;
-  const XmlNode *root = document.TopElement("data");
-  const XmlNode *result = FindChild(root, "result");
-  const XmlNode *refresh = FindChild(root, "refreshEndPoints");
-  XmlNode *endPoints = FindChild(result, "endPoints");
-  XmlNode *source = FindChild(result, "source");
-  if (!refresh || !endPoints || !source) return;
-
-  GetEndPointsMessage read;
-  read.m_refreshEndPoints = std::strcmp(ElementText(refresh), "true") == 0;
-  const std::vector<EndPoint> sources = KestroMessageCommon::ParseEndPointsFromXml(source);
-  if (sources.size() == 1) read.m_source = sources.front();
-  const std::vector<EndPoint> results = KestroMessageCommon::ParseEndPointsFromXml(endPoints);
-  KestroMessageCommon::SetEndPoints(results.data(), results.size(), &read.m_result);
-  read.m_resultCount = read.m_result ? results.size() : 0;
-  *this = read;
+  if (document.Parse(data)) {
+    MessageReader::ReadData(*this, document.TopElement("data"), MessageReader::Reprint::kDirect);
+  }
 }
 
 unsigned long GetEndPointsMessage::GetResultCount() const {

@@ -1,7 +1,6 @@
 #include "kestro/KestroMessage.h"
 
-#include <string>
-#include <vector>
+#include <cstring>
 
 #include "Messages/KestroMessageCommon.h"
 #include "Messages/XmlEscape.h"
@@ -90,18 +89,21 @@ unsigned long KestroMessage::GetXmlSize() const {
 
 void KestroMessage::ToXml(char *out) const {
   if (!out) return;
-  std::vector<char> data(GetDataSize());
-  GetData(data.data());
-  std::string xml;
-  xml.reserve(GetXmlSize());
-  xml += "<message><extensionId></extensionId>";
-  impl::AppendXmlElement(xml, "type", m_type);
-  impl::AppendXmlElement(xml, "scope", KestroMessageCommon::ScopeText(m_scope));
-  impl::AppendXmlElement(xml, "appId", m_appId);
-  impl::AppendXmlElement(xml, "appVersion", m_appVersion);
-  xml += data.data();
-  xml += "</message>";
-  KestroMessageCommon::GetString(out, xml.c_str(), xml.size() + 1);
+  out = impl::WriteText(out, "<message><extensionId></extensionId>");
+  out = impl::WriteXmlElement(out, "type", m_type);
+  out = impl::WriteXmlElement(out, "scope", KestroMessageCommon::ScopeText(m_scope));
+  out = impl::WriteXmlElement(out, "appId", m_appId);
+  out = impl::WriteXmlElement(out, "appVersion", m_appVersion);
+  // The data element goes where it belongs: the buffer has room for
+  // GetDataSize() bytes here. Cleared first, so that a GetData that writes
+  // less, or nothing, still leaves a terminated text.
+  const unsigned long dataSize = GetDataSize();
+  std::memset(out, 0, dataSize);
+  GetData(out);
+  char *end = static_cast<char *>(std::memchr(out, '\0', dataSize));
+  out = end ? end : out + dataSize;
+  out = impl::WriteText(out, "</message>");
+  *out = '\0';
 }
 
 }  // namespace api5

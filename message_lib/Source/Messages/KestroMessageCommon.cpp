@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "Messages/XmlDocument.h"
 
@@ -73,10 +74,15 @@ void KestroMessageCommon::GetEndPoints(EndPoint *dest, const EndPoint *src, unsi
   for (unsigned long i = 0; i < count; ++i) dest[i] = src[i];
 }
 
-void KestroMessageCommon::AppendEndPointXml(std::string &out, const EndPoint &endPoint) {
-  std::vector<char> xml(endPoint.GetXmlSize());
-  endPoint.ToXml(xml.data());
-  out += xml.data();
+void KestroMessageCommon::SwapEndPoints(EndPoint &a, EndPoint &b) noexcept {
+  std::swap(a.m_id, b.m_id);
+  std::swap(a.m_appId, b.m_appId);
+  std::swap(a.m_appVersion, b.m_appVersion);
+}
+
+char *KestroMessageCommon::WriteEndPointXml(char *out, const EndPoint &endPoint) {
+  endPoint.ToXml(out);
+  return out + std::strlen(out);
 }
 
 std::string KestroMessageCommon::GetStlString(const char *s) {
@@ -121,6 +127,65 @@ std::vector<EndPoint> KestroMessageCommon::ParseEndPointsFromXml(rapidxml::xml_n
   for (XmlNode *element = FindChild(parent, "endPoint"); element;
        element = FindNextSibling(element, "endPoint")) {
     endPoints.push_back(EndPoint::Create(PrintElement(*element).c_str()));
+  }
+  return endPoints;
+}
+
+bool KestroMessageCommon::ReadEndPoint(const XmlNode *element, EndPoint &endPoint) {
+  const XmlNode *id = FindChild(element, "endPointId");
+  const XmlNode *appId = FindChild(element, "appId");
+  const XmlNode *appVersion = FindChild(element, "appVersion");
+  if (!id || !appId || !appVersion) return false;
+  endPoint.SetId(ElementText(id));
+  endPoint.SetAppId(ElementText(appId));
+  endPoint.SetAppVersion(ElementText(appVersion));
+  return true;
+}
+
+namespace {
+
+// EndPoint::Create of the element printed back, into a default endpoint.
+void ReadPrinted(XmlNode &element, EndPoint &endPoint) {
+  if (ToReprintedForm(element)) KestroMessageCommon::ReadEndPoint(&element, endPoint);
+}
+
+unsigned long CountEndPoints(const XmlNode *parent) {
+  unsigned long count = 0;
+  for (const XmlNode *element = FindChild(parent, "endPoint"); element;
+       element = FindNextSibling(element, "endPoint")) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+EndPoint KestroMessageCommon::ReadSourceEndPoint(XmlNode *parent, Reprint how) {
+  EndPoint source;
+  if (how == Reprint::kPrint) {
+    const std::vector<EndPoint> sources = ParseEndPointsFromXml(parent);
+    if (sources.size() == 1) source = sources.front();
+  } else if (CountEndPoints(parent) == 1) {
+    ReadPrinted(*FindChild(parent, "endPoint"), source);
+  }
+  return source;
+}
+
+std::unique_ptr<EndPoint[]> KestroMessageCommon::ReadEndPointArray(XmlNode *parent, Reprint how,
+                                                                  unsigned long &count) {
+  EndPoint *array = nullptr;
+  if (how == Reprint::kPrint) {
+    const std::vector<EndPoint> read = ParseEndPointsFromXml(parent);
+    SetEndPoints(read.data(), read.size(), &array);
+    count = array ? read.size() : 0;
+    return std::unique_ptr<EndPoint[]>(array);
+  }
+  count = CountEndPoints(parent);
+  std::unique_ptr<EndPoint[]> endPoints(count ? new EndPoint[count] : nullptr);
+  unsigned long i = 0;
+  for (XmlNode *element = FindChild(parent, "endPoint"); element;
+       element = FindNextSibling(element, "endPoint")) {
+    ReadPrinted(*element, endPoints[i++]);
   }
   return endPoints;
 }

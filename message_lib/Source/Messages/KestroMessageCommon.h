@@ -1,6 +1,7 @@
 #ifndef KESTRO_MESSAGES_KESTROMESSAGECOMMON_H
 #define KESTRO_MESSAGES_KESTROMESSAGECOMMON_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,10 @@ class KestroMessageCommon {
   // or count 0: null); src may be the field's own array.
   static void SetEndPoints(const api5::EndPoint *src, unsigned long count, api5::EndPoint **field);
   static void GetEndPoints(api5::EndPoint *dest, const api5::EndPoint *src, unsigned long count);
-  // Appends the endpoint's XML form.
-  static void AppendEndPointXml(std::string &out, const api5::EndPoint &endPoint);
+  // Exchanges the texts of two endpoints; cannot fail.
+  static void SwapEndPoints(api5::EndPoint &a, api5::EndPoint &b) noexcept;
+  // Writes the endpoint's XML form without a NUL; returns its end.
+  static char *WriteEndPointXml(char *out, const api5::EndPoint &endPoint);
 
   static std::string GetStlString(const char *s);
 
@@ -58,6 +61,27 @@ class KestroMessageCommon {
   // Every direct "endPoint" child, printed back and read with EndPoint::Create
   // (an incomplete one gives an "INVALID" endpoint).
   static std::vector<api5::EndPoint> ParseEndPointsFromXml(rapidxml::xml_node<char> *parent);
+
+  // How a reader takes the elements that the format prints back and parses
+  // again before it reads them (the endpoints of a data element, and in
+  // MessageUtil::CreateMessage the data element itself). kPrint does just
+  // that and stays as the reference; kDirect reads the parsed element as the
+  // parsed-again one reads (ToReprintedForm), without printing or parsing.
+  // The differential fuzz target holds the two to each other.
+  enum class Reprint { kPrint, kDirect };
+
+  // EndPoint::Create's reading of an "endPoint" element into a new endpoint:
+  // false, with nothing changed, when the element or one of its three
+  // children is missing. A failed allocation may leave it half read.
+  static bool ReadEndPoint(const rapidxml::xml_node<char> *element, api5::EndPoint &endPoint);
+  // The source of a data element: its one "endPoint" child read as
+  // ParseEndPointsFromXml reads it; the default endpoint when it has none or
+  // more than one.
+  static api5::EndPoint ReadSourceEndPoint(rapidxml::xml_node<char> *parent, Reprint how);
+  // Every "endPoint" child read as ParseEndPointsFromXml reads them, as a new
+  // array (null for none); count becomes their number.
+  static std::unique_ptr<api5::EndPoint[]> ReadEndPointArray(rapidxml::xml_node<char> *parent,
+                                                            Reprint how, unsigned long &count);
 };
 
 }  // namespace impl

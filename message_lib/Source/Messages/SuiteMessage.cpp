@@ -7,6 +7,7 @@
 
 #include "Messages/Base64Text.h"
 #include "Messages/KestroMessageCommon.h"
+#include "Messages/MessageReader.h"
 #include "Messages/XmlDocument.h"
 #include "Messages/XmlEscape.h"
 
@@ -81,43 +82,26 @@ unsigned long SuiteMessage::GetDataSize() const {
 
 void SuiteMessage::GetData(char *out) const {
   if (!out) return;
-  std::string data;
-  data.reserve(GetDataSize());
-  data += "<data>";
-  impl::AppendXmlElement(data, "payload", m_payload);
-  impl::AppendXmlElement(data, "payloadEncoding",
-                         KestroMessageCommon::EncodingFormatText(m_payloadEncoding));
-  data += "<source>";
-  KestroMessageCommon::AppendEndPointXml(data, m_source);
-  data += "</source><destinations>";
+  out = impl::WriteText(out, "<data>");
+  out = impl::WriteXmlElement(out, "payload", m_payload);
+  out = impl::WriteXmlElement(out, "payloadEncoding",
+                              KestroMessageCommon::EncodingFormatText(m_payloadEncoding));
+  out = impl::WriteText(out, "<source>");
+  out = KestroMessageCommon::WriteEndPointXml(out, m_source);
+  out = impl::WriteText(out, "</source><destinations>");
   for (unsigned long i = 0; i < m_destinationCount; ++i) {
-    KestroMessageCommon::AppendEndPointXml(data, m_destinations[i]);
+    out = KestroMessageCommon::WriteEndPointXml(out, m_destinations[i]);
   }
-  data += "</destinations></data>";
-  KestroMessageCommon::GetString(out, data.c_str(), data.size() + 1);
+  out = impl::WriteText(out, "</destinations></data>");
+  *out = '\0';
 }
 
 void SuiteMessage::SetData(const char *data) {
   impl::XmlDocument document;
-  if (!document.Parse(data)) return;
-  const impl::XmlNode *root = document.TopElement("data");
-  if (!root) return;
-
-  SuiteMessage read(nullptr);
-  if (const impl::XmlNode *encoding = impl::FindChild(root, "payloadEncoding")) {
-    read.m_payloadEncoding =
-        KestroMessageCommon::StringToEncodingFormat(impl::ElementText(encoding));
+  if (document.Parse(data)) {
+    impl::MessageReader::ReadData(*this, document.TopElement("data"),
+                                  impl::MessageReader::Reprint::kDirect);
   }
-  const std::vector<EndPoint> sources =
-      KestroMessageCommon::ParseEndPointsFromXml(impl::FindChild(root, "source"));
-  if (sources.size() == 1) read.m_source = sources.front();
-  const std::vector<EndPoint> destinations =
-      KestroMessageCommon::ParseEndPointsFromXml(impl::FindChild(root, "destinations"));
-  read.SetDestinations(destinations.data(), destinations.size());
-  if (const impl::XmlNode *payload = impl::FindChild(root, "payload")) {
-    KestroMessageCommon::SetString(impl::ElementText(payload), &read.m_payload);
-  }
-  *this = read;
 }
 
 EndPoint SuiteMessage::GetSource() const {
@@ -147,7 +131,7 @@ void SuiteMessage::SetDestinations(const EndPoint *destinations, unsigned long c
 
 void SuiteMessage::SetPayload(const char *bytes, unsigned long length) {
   if (bytes) {
-    const std::string encoded = impl::EncodeBase64Text(std::string(bytes, length));
+    const std::string encoded = impl::EncodeBase64(bytes, length);
     KestroMessageCommon::SetString(encoded.c_str(), &m_payload);
   } else {
     KestroMessageCommon::SetString(nullptr, &m_payload);
@@ -161,7 +145,7 @@ void SuiteMessage::SetPayload(const char *text) {
 
 unsigned long SuiteMessage::GetPayloadSize() const {
   if (!m_payload || m_payloadEncoding != BASE64) return 1;
-  return impl::DecodeBase64Text(m_payload).size() + 1;
+  return impl::DecodedBase64Size(m_payload, std::strlen(m_payload)) + 1;
 }
 
 void SuiteMessage::GetPayload(char *out) const {
@@ -170,8 +154,8 @@ void SuiteMessage::GetPayload(char *out) const {
     out[0] = '\0';
     return;
   }
-  const std::string decoded = impl::DecodeBase64Text(m_payload);
-  KestroMessageCommon::GetString(out, decoded.c_str(), decoded.size() + 1);
+  // The buffer holds GetPayloadSize() bytes: the decoded ones and the NUL.
+  out[impl::DecodeBase64(m_payload, std::strlen(m_payload), out)] = '\0';
 }
 
 bool SuiteMessage::IsSuiteMessage(const KestroMessage &message) {

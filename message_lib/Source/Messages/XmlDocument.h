@@ -1,7 +1,6 @@
 #ifndef KESTRO_MESSAGES_XMLDOCUMENT_H
 #define KESTRO_MESSAGES_XMLDOCUMENT_H
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +13,10 @@ namespace impl {
 using XmlNode = rapidxml::xml_node<char>;
 
 // One parsed text: the rapidxml document and the buffer it points into. The
-// document carries a 64 KiB node pool, so it lives on the heap, never on the
-// stack of the thread that reads a message.
+// document carries its 64 KiB node pool inside, and readers keep it on their
+// stack: a document taken from the heap for every parse (and given back)
+// cost more than the parse. At most two are alive at once on the library's
+// paths (a control message's data element and its payload).
 class XmlDocument {
  public:
   XmlDocument();
@@ -30,7 +31,9 @@ class XmlDocument {
   XmlNode *TopElement(const char *name) const;
 
  private:
-  std::unique_ptr<rapidxml::xml_document<char>> m_document;
+  rapidxml::xml_document<char> m_document;
+  // The parsed copy of the text: here when it fits, else in m_buffer.
+  char m_text[4096];
   std::vector<char> m_buffer;
 };
 
@@ -50,6 +53,15 @@ const char *ElementText(const XmlNode *element);
 // The element printed back compactly: no indenting, texts and attribute values
 // escaped, an element without text or children as an empty-element tag.
 std::string PrintElement(const XmlNode &element);
+// Makes the element, in place, what it reads as once printed back
+// (PrintElement) and parsed again, so that it can be read without either:
+// every element in it that has child elements, or a text of whitespace only,
+// loses its text (the printer drops the one, the parser skips the other).
+// False when that text would not parse at all: the printer writes a NUL byte
+// that a text or an attribute value holds (from a reference such as "&#0;"),
+// and the text ends there. The element may be half done then; read nothing
+// more from it.
+bool ToReprintedForm(XmlNode &element);
 
 }  // namespace impl
 }  // namespace kestro

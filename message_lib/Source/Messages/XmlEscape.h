@@ -21,6 +21,13 @@ void AppendEscapedXml(std::string &out, const std::string &text);
 void AppendXmlElement(std::string &out, const char *name, const char *text);
 void AppendXmlElement(std::string &out, const char *name, const std::string &text);
 
+// The same straight into a caller's buffer that the sizes above have made
+// large enough; each returns the end of what it wrote and writes no NUL.
+char *WriteText(char *out, const char *text);
+char *WriteText(char *out, const char *text, std::size_t length);
+char *WriteEscapedXml(char *out, const char *text);
+char *WriteXmlElement(char *out, const char *name, const char *text);
+
 }  // namespace impl
 }  // namespace kestro
 }  // namespace ostrel

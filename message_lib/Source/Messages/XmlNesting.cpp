@@ -109,6 +109,17 @@ const char *SkipRestOfStartTag(const char *p, bool *opens) {
 
 }  // namespace
 
+bool FewerElementStartsThan(const char *text, std::size_t length, std::size_t depth) {
+  const char *end = text + length;
+  std::size_t starts = 0;
+  for (const char *p = text; (p = static_cast<const char *>(std::memchr(p, '<', end - p)));
+       ++p) {
+    if (p + 1 < end && p[1] == '/') continue;
+    if (++starts > depth) return false;
+  }
+  return true;
+}
+
 std::size_t MeasureXmlNesting(const char *text, std::size_t stopAbove) {
   const char *p = text;
   if (static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&

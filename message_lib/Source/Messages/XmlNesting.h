@@ -19,6 +19,12 @@ constexpr std::size_t kMaxXmlNestingDepth = 64;
 // as the depth exceeds stopAbove, returning that depth.
 std::size_t MeasureXmlNesting(const char *text, std::size_t stopAbove);
 
+// True when the text of that length surely nests no deeper than `depth`,
+// told without following the grammar: every element begins with a '<' that
+// no '/' follows, and there are no more of those than `depth`. False says
+// nothing; MeasureXmlNesting then tells.
+bool FewerElementStartsThan(const char *text, std::size_t length, std::size_t depth);
+
 }  // namespace impl
 }  // namespace kestro
 }  // namespace ostrel
