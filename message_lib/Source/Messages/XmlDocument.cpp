@@ -49,9 +49,15 @@ bool IsWhitespaceOnly(const char *text, std::size_t size) {
   return true;
 }
 
+bool IsElementNamed(const XmlNode *node, const char *name, std::size_t length) {
+  return node->type() == rapidxml::node_element && node->name_size() == length &&
+         std::memcmp(node->name(), name, length) == 0;
+}
+
 XmlNode *FirstNamedFrom(XmlNode *node, const char *name) {
+  const std::size_t length = std::strlen(name);
   for (; node; node = node->next_sibling()) {
-    if (IsElementNamed(node, name)) return node;
+    if (IsElementNamed(node, name, length)) return node;
   }
   return nullptr;
 }
@@ -66,9 +72,7 @@ bool ParseXmlText(rapidxml::xml_document<char> &doc, const char *text, std::vect
 }
 
 bool IsElementNamed(const XmlNode *node, const char *name) {
-  const std::size_t length = std::strlen(name);
-  return node->type() == rapidxml::node_element && node->name_size() == length &&
-         std::memcmp(node->name(), name, length) == 0;
+  return IsElementNamed(node, name, std::strlen(name));
 }
 
 XmlDocument::XmlDocument() = default;
