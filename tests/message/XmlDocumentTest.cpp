@@ -158,6 +158,19 @@ TEST(XmlNesting, FewElementStartsBoundTheDepth) {
   EXPECT_FALSE(document.Parse(Nested(kMaxXmlNestingDepth + 1).c_str()));
 }
 
+TEST(XmlDocument, TextsOfEverySizeParse) {
+  // Around the document's own room for the copy of the text, and far beyond.
+  for (std::size_t length : {0, 4088, 4089, 100000}) {  // 4088: the copy just fits
+    const std::string text = "<e>" + std::string(length, 'x') + "</e>";
+    XmlDocument document;
+    ASSERT_TRUE(document.Parse(text.c_str())) << length;
+    EXPECT_EQ(std::strlen(ostrel::kestro::impl::ElementText(document.TopElement("e"))), length);
+    // The same document again, with a shorter text after a longer one.
+    ASSERT_TRUE(document.Parse("<e>y</e>"));
+    EXPECT_STREQ(ostrel::kestro::impl::ElementText(document.TopElement("e")), "y");
+  }
+}
+
 TEST(XmlDocument, PrinterForm) {
   // Pins the printer of the installed rapidxml: all five references in texts,
   // an attribute holding '"' between single quotes, empty elements closed.
