@@ -17,9 +17,26 @@ if ! "${private[@]}" true 2>/dev/null; then
   exit 1
 fi
 
+# Inside: a fresh tmpfs on /tmp. The checkout and the build may themselves
+# live below /tmp; they are held open across the mount and bound back in
+# (from the open descriptor, which mount must not resolve to a path).
+inside='
+set -euo pipefail
+source_dir="$1" build_dir="$2"
+exec 3<"$source_dir" 4<"$build_dir"
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+for held in "3 $source_dir" "4 $build_dir"; do
+  fd="${held%% *}" dir="${held#* }"
+  case "$dir" in
+    /tmp/*) mkdir -p "$dir" && mount --no-canonicalize --bind "/proc/self/fd/$fd" "$dir" ;;
+  esac
+done
+exec 3<&- 4<&-
+exec "$source_dir/examples/run_demo.sh" "$build_dir"
+'
 status=0
-output="$("${private[@]}" bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec "$0" "$1"' \
-  "$source_dir/examples/run_demo.sh" "$build_dir" 2>&1)" || status=$?
+output="$("${private[@]}" bash -c "$inside" run_demo_privately \
+  "$(realpath "$source_dir")" "$(realpath "$build_dir")" 2>&1)" || status=$?
 echo "$output"
 [ "$status" -eq 0 ] || { echo "FAIL: the demo exited with $status" >&2; exit 1; }
 
