@@ -143,9 +143,15 @@ Bus::PollState Bus::Take(Poll &poll, std::vector<BusEvent> &events, bool finishi
     registration.waker = nullptr;
     return PollState::kEnded;
   }
+  const std::size_t first = events.size();
   events.insert(events.end(), std::make_move_iterator(registration.queue.begin()),
                 std::make_move_iterator(registration.queue.end()));
   registration.queue.clear();
+  for (std::size_t i = first; i < events.size(); ++i) {
+    if (events[i].map) continue;
+    events[i] = BusEvent::EndPointList(registration.endpoint,
+                                       ChannelEndPoints(registration.key.channel), false);
+  }
   queuedBytes_ -= registration.queuedBytes;
   registration.queuedBytes = 0;
   registration.waker = nullptr;
@@ -213,22 +219,29 @@ void Bus::Push(const Target &target, const BusEvent &event) {
 }
 
 void Bus::Enqueue(Registration &registration, const BusEvent &event) {
-  if (event.kind == BusEvent::Kind::kEndPointList) {
-    // A list not yet delivered is out of date: the new one takes its place,
-    // so arrivals and departures add at most one event to any queue.
-    for (BusEvent &queued : registration.queue) {
-      if (queued.kind != BusEvent::Kind::kEndPointList) continue;
-      registration.queuedBytes += event.bytes - queued.bytes;
-      queuedBytes_ += event.bytes - queued.bytes;
-      queued = event;
-      Wake(registration);
-      return;
-    }
-  }
   registration.queue.push_back(event);
   registration.queuedBytes += event.bytes;
   queuedBytes_ += event.bytes;
   Wake(registration);
+}
+
+void Bus::OweList(Registration &registration) {
+  // The list is made when a poll takes it, so a list still queued serves for
+  // every later arrival and departure: each queue holds at most one, and one
+  // that waits costs a slot, not a list of the channel (kept whole, the lists
+  // nobody takes would grow with the square of the registrations).
+  for (BusEvent &queued : registration.queue) {
+    if (queued.kind != BusEvent::Kind::kEndPointList) continue;
+    if (queued.map) {  // put back after a failed reply: out of date
+      const BusEvent owed = BusEvent::OwedEndPointList();
+      registration.queuedBytes = registration.queuedBytes - queued.bytes + owed.bytes;
+      queuedBytes_ = queuedBytes_ - queued.bytes + owed.bytes;
+      queued = owed;
+    }
+    Wake(registration);
+    return;
+  }
+  Enqueue(registration, BusEvent::OwedEndPointList());
 }
 
 void Bus::Wake(Registration &registration) {
@@ -246,10 +259,7 @@ std::vector<const api5::EndPoint *> Bus::ChannelEndPoints(const std::string &cha
 void Bus::SendLists(const std::string &channel) {
   auto found = channels_.find(channel);
   if (found == channels_.end()) return;
-  const std::vector<const api5::EndPoint *> endpoints = ChannelEndPoints(channel);
-  for (const auto &registration : found->second) {
-    Enqueue(*registration, BusEvent::EndPointList(registration->endpoint, endpoints, false));
-  }
+  for (const auto &registration : found->second) OweList(*registration);
 }
 
 void Bus::Remove(const std::shared_ptr<Registration> &registration) {

@@ -153,6 +153,7 @@ class Bus {
   Outcome TooManyBytes() const;
   void Push(const Target &target, const BusEvent &event);
   void Enqueue(Registration &registration, const BusEvent &event);
+  void OweList(Registration &registration);
   void Wake(Registration &registration);
   void SendLists(const std::string &channel);
   void Remove(const std::shared_ptr<Registration> &registration);

@@ -86,6 +86,13 @@ BusEvent BusEvent::EndPointList(const api5::EndPoint &source,
                      refresh ? Kind::kReply : Kind::kEndPointList);
 }
 
+BusEvent BusEvent::OwedEndPointList() {
+  BusEvent event;
+  event.bytes = kEventOverhead;
+  event.kind = Kind::kEndPointList;
+  return event;
+}
+
 BusEvent BusEvent::DestinationUnreachable(const std::string &messageType,
                                           const api5::EndPoint &destination) {
   std::string data = "<data>";

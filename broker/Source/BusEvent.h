@@ -28,6 +28,8 @@ struct BusEvent {
   // What the kinds of broker-made events are told apart by.
   enum class Kind { kRouted, kEndPointList, kReply };
 
+  // Null for an endpoint list still owed (OwedEndPointList): it is made when
+  // a poll takes it.
   qkfoundation::base::QKRef<qkfoundation::data::IQKMap> map;
   // What the event costs while it is queued (its texts and a fixed share).
   std::size_t bytes = 0;
@@ -46,6 +48,8 @@ struct BusEvent {
   // endpoints; Kind::kEndPointList unless it answers a refresh.
   static BusEvent EndPointList(const api5::EndPoint &source,
                                const std::vector<const api5::EndPoint *> &endpoints, bool refresh);
+  // The place in a queue of the channel's list as it will be when taken.
+  static BusEvent OwedEndPointList();
   // A "kestro.ErrorMessage" "DestinationUnreachable" for the message type
   // and the destination that names nobody.
   static BusEvent DestinationUnreachable(const std::string &messageType,

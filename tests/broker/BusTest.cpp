@@ -12,6 +12,7 @@
 #include "PoolTest.h"
 #include "data/IQKString.h"
 #include "kestro/EndPoint.h"
+#include "kestro/GetEndPointsMessage.h"
 
 namespace brokertest {
 namespace {
@@ -36,6 +37,12 @@ IQKString *S(const std::string &text) {
 
 BusEvent Note(const std::string &data) {
   return BusEvent::Routed(S("kestro.SuiteMessage.test.Note"), S("a"), S("1"), S(data), nullptr);
+}
+
+std::string IdOf(const EndPoint &endpoint) {
+  std::vector<char> id(endpoint.GetIdSize());
+  endpoint.GetId(id.data());
+  return id.data();
 }
 
 std::string TypeOf(const BusEvent &event) {
@@ -103,6 +110,47 @@ TEST_F(BusTest, UndeliveredEndPointListIsReplacedByTheNewOne) {
   EXPECT_EQ(TypeOf(events[0]), "kestro.GetEndPoints");
   const std::string data = static_cast<IQKString *>(events[0].map->Get(S("data")))->UTF8String();
   EXPECT_NE(data.find("<endPointId>4</endPointId>"), std::string::npos) << data;
+}
+
+TEST_F(BusTest, EndPointListsWaitingForTheirPollStayUnderTheCapAndShowTheBusWhenTaken) {
+  // Every arrival owes each registration of the channel a list of all of
+  // them: kept whole, lists that nobody takes would grow with the square of
+  // the registrations, past the cap on queued bytes.
+  BusSettings settings;
+  settings.maxQueuedBytes = 64 * 1024;
+  Bus bus(settings);
+  const std::string appId(200, 'a');
+  Bus::Poll first;
+  for (int i = 0; i < 100; ++i) {
+    Bus::Poll poll;
+    ASSERT_TRUE(
+        bus.BeginPoll({"s" + std::to_string(i), "c"}, S(appId), S("1"), 1, &waker_, poll));
+    if (i == 0) first = poll;
+    ASSERT_LE(bus.QueuedBytes(), settings.maxQueuedBytes) << "after " << i + 1 << " arrivals";
+  }
+  const std::vector<BusEvent> events = Take(bus, first);
+  ASSERT_EQ(events.size(), 1u);
+  ostrel::kestro::impl::GetEndPointsMessage list;
+  list.SetData(static_cast<IQKString *>(events[0].map->Get(S("data")))->UTF8String());
+  EXPECT_EQ(IdOf(list.GetSourceEndPoint()), "1");
+  ASSERT_EQ(list.GetResultCount(), 100u);
+  std::vector<EndPoint> endpoints(list.GetResultCount());
+  list.GetResult(endpoints.data());
+  EXPECT_EQ(IdOf(endpoints.back()), "100");
+  std::vector<char> taken(endpoints.back().GetAppIdSize());
+  endpoints.back().GetAppId(taken.data());
+  EXPECT_EQ(taken.data(), appId);
+  // A list taken leaves nothing behind for its registration.
+  EXPECT_TRUE(Take(bus, first).empty());
+  // One put back after a failed reply is out of date at the next arrival.
+  std::vector<BusEvent> back = events;
+  bus.Requeue(first, std::move(back));
+  Bus::Poll late;
+  ASSERT_TRUE(bus.BeginPoll({"late", "c"}, S("app"), S("1"), 1, &waker_, late));
+  const std::vector<BusEvent> again = Take(bus, first);
+  ASSERT_EQ(again.size(), 1u);
+  list.SetData(static_cast<IQKString *>(again[0].map->Get(S("data")))->UTF8String());
+  EXPECT_EQ(list.GetResultCount(), 101u);
 }
 
 TEST_F(BusTest, EventsPutBackComeFirstAndWakeThePoll) {
