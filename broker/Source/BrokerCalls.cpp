@@ -66,6 +66,15 @@ IQKString *RequiredText(IQKMap *map, const char *key, const char *call) {
   return text;
 }
 
+IQKString *RequiredName(IQKMap *map, const char *key, const char *call) {
+  IQKString *text = RequiredText(map, key, call);
+  if (std::strlen(text->UTF8String()) > BrokerCalls::kMaxNameBytes) {
+    throw CallError{"kBadParameter", std::string(call) + ": \"" + key + "\" is longer than " +
+                                         std::to_string(BrokerCalls::kMaxNameBytes) + " bytes"};
+  }
+  return text;
+}
+
 IQKMap *RequiredMap(IQKMap *map, const char *key, const char *call) {
   IQKType *value = Entry(map, key);
   if (!value) throw CallError{"kMissingParameter", std::string(call) + ": no \"" + key + "\""};
@@ -120,10 +129,10 @@ bool BrokerCalls::Handle(IQKType *value, CallSession &session) {
 }
 
 bool BrokerCalls::WaitForEvent(IQKMap *params, CallSession &session) {
-  const RegistrationKey key{Text(RequiredText(params, "sessionid", kWaitForEvent)),
-                            Text(RequiredText(params, "xwi.serviceId", kWaitForEvent))};
-  IQKString *appId = RequiredText(params, "appid", kWaitForEvent);
-  IQKString *appVersion = RequiredText(params, "appversion", kWaitForEvent);
+  const RegistrationKey key{Text(RequiredName(params, "sessionid", kWaitForEvent)),
+                            Text(RequiredName(params, "xwi.serviceId", kWaitForEvent))};
+  IQKString *appId = RequiredName(params, "appid", kWaitForEvent);
+  IQKString *appVersion = RequiredName(params, "appversion", kWaitForEvent);
   Bus::Poll poll;
   if (!bus_.BeginPoll(key, appId, appVersion, session.ConnectionId(), &session, poll)) {
     throw CallError{"kTooManyRegistrations", "the broker holds its most registrations (" +
@@ -169,10 +178,10 @@ bool BrokerCalls::WaitForEvent(IQKMap *params, CallSession &session) {
 }
 
 void BrokerCalls::DispatchEvent(IQKMap *params, CallSession &session) {
-  const std::string channel = Text(RequiredText(params, "xwi.serviceId", kDispatchEvent));
+  const std::string channel = Text(RequiredName(params, "xwi.serviceId", kDispatchEvent));
   IQKMap *event = RequiredMap(params, "event", kDispatchEvent);
   IQKString *type = RequiredText(event, "type", kDispatchEvent);
-  const RegistrationKey from{Text(RequiredText(event, "sessionid", kDispatchEvent)), channel};
+  const RegistrationKey from{Text(RequiredName(event, "sessionid", kDispatchEvent)), channel};
   IQKString *appId = RequiredText(event, "appid", kDispatchEvent);
   IQKString *appVersion = RequiredText(event, "appversion", kDispatchEvent);
   IQKString *data = OptionalText(event, "data", kDispatchEvent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace qkfoundation {
@@ -27,6 +28,10 @@ class BrokerCalls {
  public:
   static constexpr const char *kWaitForEvent = "mivo.waitforevent";
   static constexpr const char *kDispatchEvent = "mivo.dispatchevent";
+  // The most UTF-8 bytes of a text that the bus keeps beyond the request: a
+  // session id, an event channel, a polling host's application id and
+  // version. A request may be 64 MiB, and the bus keeps thousands of these.
+  static constexpr std::size_t kMaxNameBytes = 1024;
 
   BrokerCalls(Bus &bus, const ControlAnswers &control);
 

@@ -111,6 +111,20 @@ TEST_F(BadInputTest, MalformedRequestsGetAnErrorReplyAndTheConnectionGoesOn) {
       {"dispatch with a string as event",
        Request("mivo.dispatchevent", Map({{"xwi.serviceId", Str("c")}, {"event", Str("e")}})),
        "kBadParameter"},
+      {"poll with an application id over the bound",
+       Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("c")},
+                                         {"sessionid", Str("s")},
+                                         {"appid", Str(std::string(1025, 'a'))},
+                                         {"appversion", Str("1")}})),
+       "kBadParameter"},
+      {"dispatch with a session id over the bound",
+       Request("mivo.dispatchevent",
+               Map({{"xwi.serviceId", Str("c")},
+                    {"event", Map({{"type", Str("kestro.GetEndPoints")},
+                                   {"appid", Str("a")},
+                                   {"appversion", Str("1")},
+                                   {"sessionid", Str(std::string(1025, 's'))}})}})),
+       "kBadParameter"},
       {"event without type",
        Request("mivo.dispatchevent",
                Map({{"xwi.serviceId", Str("c")}, {"event", Map({{"sessionid", Str("s")}})}})),
@@ -128,6 +142,14 @@ TEST_F(BadInputTest, MalformedRequestsGetAnErrorReplyAndTheConnectionGoesOn) {
   const auto good = client.Reply();
   ASSERT_EQ(good.first, 0);
   EXPECT_EQ(dynamic_cast<IQKNumber *>(good.second->Get(Str("status")))->IntValue(), 0);
+  // At the bound a name is taken: the poll registers and gets its events.
+  client.Send(Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("c")},
+                                                {"sessionid", Str(std::string(1024, 's'))},
+                                                {"appid", Str(std::string(1024, 'a'))},
+                                                {"appversion", Str("1")}})));
+  const auto registered = client.Reply();
+  ASSERT_EQ(registered.first, 0);
+  EXPECT_NE(dynamic_cast<IQKList *>(registered.second->Get(Str("event"))), nullptr);
 }
 
 TEST_F(BadInputTest, UndecodableValueEndsItsConnectionOnly) {
