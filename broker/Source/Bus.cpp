@@ -38,8 +38,12 @@ struct Bus::Unclaimed {
 };
 
 struct Bus::Target {
+  RegistrationKey key;
   std::shared_ptr<Registration> registration;
+  // Null until the first event is kept for the sender.
   Unclaimed *unclaimed = nullptr;
+  // No place for another sender's events.
+  bool noRoom = false;
   // What is queued there now, and what may be.
   std::size_t count = 0;
   std::size_t limit = 0;
@@ -190,17 +194,32 @@ Bus::Target Bus::TargetOf(const RegistrationKey &key) {
     target.name = "endpoint " + IdOf(target.registration->endpoint);
     return target;
   }
-  auto made = unclaimed_.emplace(key, Unclaimed());
-  if (made.second) made.first->second.expiry = Deadline(Clock::now(), settings_.unclaimedLifetime);
-  target.unclaimed = &made.first->second;
-  target.count = target.unclaimed->queue.size();
+  // A sender's queue is made by its first event, not by a dispatch that is
+  // refused, and only so many senders have one.
+  target.key = key;
   target.limit = settings_.maxUnclaimedEvents;
   target.name = "the sender (" + Describe(key) + ", no poll yet)";
+  auto kept = unclaimed_.find(key);
+  if (kept != unclaimed_.end()) {
+    target.unclaimed = &kept->second;
+    target.count = target.unclaimed->queue.size();
+  } else {
+    target.noRoom = unclaimed_.size() >= settings_.maxUnclaimedSenders;
+  }
   return target;
 }
 
 bool Bus::Fits(const Target &target, std::size_t count) const {
-  return target.count + count <= target.limit;
+  return !target.noRoom && target.count + count <= target.limit;
+}
+
+Bus::Outcome Bus::Full(const Target &target) const {
+  if (target.noRoom) {
+    return {false, "The broker keeps events for at most " +
+                       std::to_string(settings_.maxUnclaimedSenders) +
+                       " senders that have not polled yet; " + target.name + " is not one"};
+  }
+  return {false, "The queue of " + target.name + " is full"};
 }
 
 Bus::Outcome Bus::TooManyBytes() const {
@@ -213,8 +232,16 @@ void Bus::Push(const Target &target, const BusEvent &event) {
     Enqueue(*target.registration, event);
     return;
   }
-  target.unclaimed->queue.push_back(event);
-  target.unclaimed->queuedBytes += event.bytes;
+  Unclaimed *unclaimed = target.unclaimed;
+  if (!unclaimed) {
+    auto made = unclaimed_.emplace(target.key, Unclaimed());
+    if (made.second) {
+      made.first->second.expiry = Deadline(Clock::now(), settings_.unclaimedLifetime);
+    }
+    unclaimed = &made.first->second;
+  }
+  unclaimed->queue.push_back(event);
+  unclaimed->queuedBytes += event.bytes;
   queuedBytes_ += event.bytes;
 }
 
@@ -333,9 +360,7 @@ Bus::Outcome Bus::RouteSuiteMessage(const RegistrationKey &from, const BusEvent 
                          std::to_string(settings_.maxQueuedEvents) + " events)"};
     }
   }
-  if (back.unclaimed && !Fits(back, errors.size())) {
-    return {false, "The queue of " + back.name + " is full"};
-  }
+  if (!errors.empty() && !back.registration && !Fits(back, errors.size())) return Full(back);
   if (queuedBytes_ + bytes > settings_.maxQueuedBytes) return TooManyBytes();
 
   std::string to;
@@ -360,7 +385,7 @@ Bus::Outcome Bus::SendEndPointList(const RegistrationKey &to) {
   const api5::EndPoint source =
       target.registration ? target.registration->endpoint : api5::EndPoint();
   BusEvent list = BusEvent::EndPointList(source, ChannelEndPoints(to.channel), true);
-  if (!Fits(target, 1)) return {false, "The queue of " + target.name + " is full"};
+  if (!Fits(target, 1)) return Full(target);
   if (queuedBytes_ + list.bytes > settings_.maxQueuedBytes) return TooManyBytes();
   Push(target, list);
   QKLog::Info("Sent the endpoint list of channel %s to %s", to.channel.c_str(),
@@ -371,7 +396,7 @@ Bus::Outcome Bus::SendEndPointList(const RegistrationKey &to) {
 Bus::Outcome Bus::ReserveAnswer(const RegistrationKey &to, std::size_t bytes) {
   QKSynchronized lock(this);
   Target target = TargetOf(to);
-  if (!Fits(target, 1)) return {false, "The queue of " + target.name + " is full"};
+  if (!Fits(target, 1)) return Full(target);
   if (queuedBytes_ + bytes > settings_.maxQueuedBytes) return TooManyBytes();
   return {};
 }

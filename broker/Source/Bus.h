@@ -36,6 +36,8 @@ struct BusSettings {
   std::size_t maxUnclaimedEvents = 1000;
   // Seconds such events wait for their sender's first poll.
   double unclaimedLifetime = 60;
+  // Senders that have not polled yet for whom events are kept.
+  std::size_t maxUnclaimedSenders = 4096;
   std::size_t maxQueuedBytes = std::size_t(256) << 20;
   std::size_t maxRegistrations = 4096;
 };
@@ -150,6 +152,7 @@ class Bus {
 
   Target TargetOf(const RegistrationKey &key);
   bool Fits(const Target &target, std::size_t count) const;
+  Outcome Full(const Target &target) const;
   Outcome TooManyBytes() const;
   void Push(const Target &target, const BusEvent &event);
   void Enqueue(Registration &registration, const BusEvent &event);

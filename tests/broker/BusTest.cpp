@@ -101,6 +101,24 @@ TEST_F(BusTest, RegistrationsHaveACap) {
   EXPECT_TRUE(bus.BeginPoll({"a", "c"}, S("app"), S("1"), 1, &waker_, again));  // known
 }
 
+TEST_F(BusTest, EventsAreKeptForSoManySendersThatHaveNotPolled) {
+  BusSettings settings;
+  settings.maxUnclaimedSenders = 2;
+  Bus bus(settings);
+  EXPECT_TRUE(bus.SendEndPointList({"x", "c"}).accepted);
+  // A refused dispatch keeps no place for its sender.
+  EXPECT_FALSE(bus.ReserveAnswer({"y", "c"}, settings.maxQueuedBytes + 1).accepted);
+  EXPECT_TRUE(bus.SendEndPointList({"z", "c"}).accepted);
+  const Bus::Outcome refused = bus.SendEndPointList({"w", "c"});
+  EXPECT_FALSE(refused.accepted);
+  EXPECT_NE(refused.message.find("at most 2 senders"), std::string::npos) << refused.message;
+  EXPECT_TRUE(bus.SendEndPointList({"x", "c"}).accepted);  // one kept for already
+  // The first poll takes what was kept and frees the place.
+  Bus::Poll x = Register(bus, "x");
+  EXPECT_EQ(Take(bus, x).size(), 3u);  // two answers and the arrival's list
+  EXPECT_TRUE(bus.SendEndPointList({"w", "c"}).accepted);
+}
+
 TEST_F(BusTest, UndeliveredEndPointListIsReplacedByTheNewOne) {
   Bus bus(BusSettings{});
   Bus::Poll a = Register(bus, "a");
