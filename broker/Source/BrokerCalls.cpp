@@ -139,6 +139,13 @@ bool BrokerCalls::WaitForEvent(IQKMap *params, CallSession &session) {
                                                  std::to_string(bus_.Settings().maxRegistrations) +
                                                  ")"};
   }
+  // However the poll leaves, an exception included, the bus lets go of the
+  // session: its connection may end with the poll.
+  struct PollEnd {
+    Bus &bus;
+    Bus::Poll &poll;
+    ~PollEnd() { bus.EndPoll(poll); }
+  } end{bus_, poll};
   const Clock::time_point deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(
                          std::chrono::duration<double>(bus_.Settings().hold));
@@ -149,7 +156,6 @@ bool BrokerCalls::WaitForEvent(IQKMap *params, CallSession &session) {
       case Bus::PollState::kWaiting:
         if (session.WaitForEvents(std::chrono::duration<double>(deadline - now).count()) ==
             CallSession::WaitOutcome::kClientGone) {
-          bus_.EndPoll(poll);
           return false;
         }
         break;

@@ -112,7 +112,7 @@ class Bus {
   // `events` (kEvents). With `finishing` the poll ends when nothing is
   // queued (kEnded).
   PollState Take(Poll &poll, std::vector<BusEvent> &events, bool finishing);
-  // The poll ends without taking anything (its client went away).
+  // The poll is over, however it ended: its waker is not called again.
   void EndPoll(Poll &poll);
   // Events that a reply could not carry, back at the front of the queue.
   void Requeue(Poll &poll, std::vector<BusEvent> &&events);
