@@ -171,14 +171,23 @@ ControlAnswer ControlAnswers::Answer(const std::string &type, const char *data) 
   }
   if (!entry) return answer;
   answer.code = MESSAGE_ERROR_NONE;
-  if (type == impl::GetProcessIdMessage::TYPE || type == impl::GetAppPathMessage::TYPE) {
+  if (type == impl::GetProcessIdMessage::TYPE) {
     const auto running = Running(*entry);
     if (running.empty()) {
       answer.code = MESSAGE_ERROR_FAILED;
-    } else if (type == impl::GetProcessIdMessage::TYPE) {
-      answer.message = std::to_string(running.front().pid);
     } else {
+      answer.message = std::to_string(running.front().pid);
+    }
+  } else if (type == impl::GetAppPathMessage::TYPE) {
+    // Where it is installed: the file a running process was started from,
+    // else the table's executable when it exists.
+    const auto running = Running(*entry);
+    if (!running.empty()) {
       answer.message = running.front().executable;
+    } else if (IsFile(entry->executable)) {
+      answer.message = entry->executable;
+    } else {
+      answer.code = MESSAGE_ERROR_FAILED;
     }
   }
   return answer;

@@ -23,8 +23,9 @@ struct ControlAnswer {
 
 // Answers the six control requests from the application table and the
 // machine: which specifiers there are, whether an application is installed
-// (its executable exists), whether a process of this user runs its
-// executable, with which id and path, and starting it.
+// (its executable exists), where (the path a running process of it was
+// started from, else the table's), whether a process of this user runs its
+// executable and with which id, and starting it.
 class ControlAnswers {
  public:
   explicit ControlAnswers(AppTable table);

@@ -128,12 +128,30 @@ TEST_F(ControlTest, InstalledMeansInTheTableWithItsExecutable) {
   }
 }
 
+TEST_F(ControlTest, PathOfAnApplicationThatDoesNotRunIsWhereItIsInstalled) {
+  struct Case {
+    const char *specifier;
+    int code;
+    std::string path;
+  };
+  const Case cases[] = {{"com.example.App", 0, KESTRO_BROKER_TEST_APP},
+                        {"com.example.Installed", 0, installed_},
+                        {"com.example.Missing", 7, ""},
+                        {"com.example.Unknown", 7, ""}};
+  for (const Case &c : cases) {
+    const Response response = AskAbout<GetAppPathMessage>(c.specifier, 3);
+    EXPECT_EQ(response.type, "kestro.ControlMessage.GetAppPath.Response");
+    EXPECT_EQ(response.sequenceId, 3u) << c.specifier;
+    EXPECT_EQ(response.code, c.code) << c.specifier;
+    EXPECT_EQ(response.message, c.path) << c.specifier;
+  }
+}
+
 TEST_F(ControlTest, LaunchedApplicationRunsUnderItsPidAndPath) {
   // Detached programs of the broker become our children, to be reaped here.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   EXPECT_EQ(AskAbout<IsAppRunningMessage>("com.example.App").message, "false");
   EXPECT_EQ(AskAbout<GetProcessIdMessage>("com.example.App").code, 7);
-  EXPECT_EQ(AskAbout<GetAppPathMessage>("com.example.App").code, 7);
 
   LaunchAppMessage launch;
   launch.SetSequenceId(5);
