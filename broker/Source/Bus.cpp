@@ -237,6 +237,8 @@ void Bus::Push(const Target &target, const BusEvent &event) {
     auto made = unclaimed_.emplace(target.key, Unclaimed());
     if (made.second) {
       made.first->second.expiry = Deadline(Clock::now(), settings_.unclaimedLifetime);
+      // Housekeep may be waiting without this expiry in view.
+      QKSynchronized(this).NotifyAll();
     }
     unclaimed = &made.first->second;
   }

@@ -1,18 +1,22 @@
 // The bus on its own, with limits small enough to reach: the cap on queued
-// bytes, the cap on registrations, endpoint lists that replace the one not
-// yet delivered, and events put back at the front after a failed reply.
+// bytes, the caps on registrations and on senders with kept events, the
+// expiry of kept events, endpoint lists made when taken, and events put back
+// at the front after a failed reply.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "BrokerTestSupport.h"
 #include "Bus.h"
 #include "BusEvent.h"
 #include "PoolTest.h"
 #include "data/IQKString.h"
 #include "kestro/EndPoint.h"
 #include "kestro/GetEndPointsMessage.h"
+#include "ncomm/NCPoolScope.h"
 
 namespace brokertest {
 namespace {
@@ -37,12 +41,6 @@ IQKString *S(const std::string &text) {
 
 BusEvent Note(const std::string &data) {
   return BusEvent::Routed(S("kestro.SuiteMessage.test.Note"), S("a"), S("1"), S(data), nullptr);
-}
-
-std::string IdOf(const EndPoint &endpoint) {
-  std::vector<char> id(endpoint.GetIdSize());
-  endpoint.GetId(id.data());
-  return id.data();
 }
 
 std::string TypeOf(const BusEvent &event) {
@@ -117,6 +115,27 @@ TEST_F(BusTest, EventsAreKeptForSoManySendersThatHaveNotPolled) {
   Bus::Poll x = Register(bus, "x");
   EXPECT_EQ(Take(bus, x).size(), 3u);  // two answers and the arrival's list
   EXPECT_TRUE(bus.SendEndPointList({"w", "c"}).accepted);
+}
+
+TEST_F(BusTest, KeptEventsExpireWhileTheHousekeepingWaits) {
+  BusSettings settings;
+  settings.idle = 1000;
+  settings.grace = 0;
+  settings.unclaimedLifetime = 0.2;
+  Bus bus(settings);
+  Register(bus, "gone");
+  bus.ConnectionClosed(1);
+  std::thread housekeeping([&] {
+    qkfoundation::ncomm::NCPoolScope pool;
+    bus.Housekeep();
+  });
+  // The housekeeping holds the bus until it waits: once the registration has
+  // gone, it waits for the idle time.
+  ASSERT_TRUE(WaitUntil([&] { return bus.RegistrationCount() == 0; }));
+  ASSERT_TRUE(bus.SendEndPointList({"early", "c"}).accepted);
+  EXPECT_TRUE(WaitUntil([&] { return bus.QueuedBytes() == 0; })) << "the kept event stayed";
+  bus.Stop(Bus::StopReason::kSignal);
+  housekeeping.join();
 }
 
 TEST_F(BusTest, UndeliveredEndPointListIsReplacedByTheNewOne) {
