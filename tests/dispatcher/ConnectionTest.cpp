@@ -15,6 +15,7 @@
 
 #include "ConnectionTestSupport.h"
 #include "TerminationFlag.h"
+#include "ThreadTestSupport.h"
 #include "ThrownMessage.h"
 #include "base/IQKException.h"
 #include "base/QKExceptions.h"
@@ -25,6 +26,7 @@
 #include "ncomm/INCRequest.h"
 #include "ncomm/INCService.h"
 #include "system/IQKEnvironment.h"
+#include "util/QKLog.h"
 
 namespace dispatchertest {
 namespace {
@@ -324,6 +326,115 @@ TEST_F(ConnectionTest, DispatchRefusesDuringAnUpdateWithoutABrokerAndWithoutItsF
   EXPECT_EQ(connection->DispatchEvent("test.channel", event), MESSAGE_ERROR_BROKER_NOT_FOUND);
   // Only the one with a broker process was sent.
   EXPECT_EQ(Broker().Calls(kestro_test::ScriptedBroker::kDispatch).size(), 1u);
+}
+
+// The long poll keeps its pooled connection for as long as the broker holds
+// it: a send meanwhile goes out on a second connection instead of waiting
+// behind the poll.
+TEST_F(ConnectionTest, DispatchGoesOutWhileThePollIsHeld) {
+  StartBroker();
+  IXWServiceManager *connection = Register();
+  ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+  EventData event = Record("kestro.SuiteMessage.Test");
+  std::promise<KestroMessageErrorCode> result;
+  std::thread sender([&] { result.set_value(connection->DispatchEvent("test.channel", event)); });
+  std::future<KestroMessageErrorCode> sent = result.get_future();
+  const bool returned =
+      sent.wait_for(std::chrono::duration<double>(kBound)) == std::future_status::ready;
+  // A send that waits after all is ended by closing the service.
+  if (!returned) connection->Terminate();
+  sender.join();
+  ASSERT_TRUE(returned) << "the send waited for the held poll";
+  EXPECT_EQ(sent.get(), MESSAGE_ERROR_NONE);
+  EXPECT_EQ(Broker().Calls(kestro_test::ScriptedBroker::kDispatch).size(), 1u);
+  EXPECT_EQ(Broker().Calls(kestro_test::ScriptedBroker::kPoll).size(), 1u);
+  EXPECT_EQ(Broker().Peer().Connections().size(), 2u);
+}
+
+// Registration and dispatch log each foundation failure that they turn into
+// 7, at ERROR; a refusal (4, 6) and a non-zero reply status are results, not
+// failures; the receive loop's failed passes are never logged.
+TEST_F(ConnectionTest, OnlyTheFailuresOfRegistrationAndDispatchAreLogged) {
+  using qkfoundation::threadtest::RecordingLog;
+  QKRef<RecordingLog> log = qkfoundation::base::QKAdopt(new RecordingLog());
+  qkfoundation::util::QKLog::SetDefault(log.Get());
+  struct Restore {
+    ~Restore() {
+      qkfoundation::util::QKLog::SetDefault(qkfoundation::util::IQKLog::StdErrLog());
+    }
+  } restore;
+  StartBroker();
+  IXWServiceManager *connection = Connect();
+  const auto dispatch = [&] {
+    EventData event = Record("kestro.SuiteMessage.Test");
+    return connection->DispatchEvent("test.channel", event);
+  };
+  struct Case {
+    const char *label;
+    std::function<KestroMessageErrorCode()> run;
+    KestroMessageErrorCode result;
+    const char *logged;  // a text of the one ERROR line, or null for no line
+  };
+  const Case cases[] = {
+      {"no listener",
+       [&] { return connection->RegisterForEvents("test.channel", "a", "b", nullptr); },
+       MESSAGE_ERROR_FAILED, "RegisterForEventsRequest called without callback handler"},
+      {"reply status 3",
+       [&] {
+         Broker().SetDispatchReply(StatusReply(IQKNumber::Int(3), "refused"));
+         return dispatch();
+       },
+       MESSAGE_ERROR_FAILED, nullptr},
+      {"reply without status",
+       [&] {
+         Broker().SetDispatchReply(StatusReply(nullptr, "lost"));
+         return dispatch();
+       },
+       MESSAGE_ERROR_FAILED, "QKNullPtr"},
+      {"update without a broker process",
+       [&] {
+         EXPECT_TRUE(semaphore_.Create(0));
+         const KestroMessageErrorCode result = dispatch();
+         semaphore_.Remove();
+         semaphore_.UseFreeKey();
+         return result;
+       },
+       MESSAGE_ERROR_BROKER_UPDATING, nullptr},
+      {"no executable",
+       [&] {
+         ::unlink(SharedSupportBroker().c_str());
+         const KestroMessageErrorCode result = dispatch();
+         MakeExecutable(SharedSupportBroker());
+         return result;
+       },
+       MESSAGE_ERROR_BROKER_NOT_FOUND, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::size_t before = log->Lines().size();
+    EXPECT_EQ(c.run(), c.result);
+    const std::vector<RecordingLog::Line> lines = log->Lines();
+    if (!c.logged) {
+      EXPECT_EQ(lines.size(), before);
+      continue;
+    }
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back().level, qkfoundation::util::IQKLog::ERROR);
+    EXPECT_NE(lines.back().text.find(c.logged), std::string::npos) << lines.back().text;
+  }
+
+  // Failed passes: a lost connection, then a reply without a status.
+  const std::size_t before = log->Lines().size();
+  ASSERT_EQ(connection->RegisterForEvents("test.channel", "a", "b", &listener_),
+            MESSAGE_ERROR_NONE);
+  ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+  Broker().QueuePollClose();
+  ASSERT_TRUE(timing_.WaitForBackOffs(1));
+  timing_.EndBackOff();
+  ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+  Broker().QueuePoll(StatusReply(nullptr, "no status"));
+  ASSERT_TRUE(timing_.WaitForBackOffs(2));
+  EXPECT_EQ(log->Lines().size(), before);
 }
 
 TEST_F(ConnectionTest, RegisteringWithoutAListenerFailsAndStartsNoThread) {
