@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <typeinfo>
 
 #include "ConnectionTestSupport.h"
+#include "base/QKExceptions.h"
 #include "data/IQKList.h"
 #include "data/IQKMap.h"
 #include "data/IQKMutableList.h"
@@ -158,6 +160,35 @@ TEST_F(ReceiveLoopTest, MalformedElementsAreSkippedAndThePassFails) {
     EXPECT_TRUE(pass.force);
     EXPECT_EQ(pass.launchTimeout, 3.0);
   }
+}
+
+// A listener's exception ends the pass where it came: the rest of that
+// reply is lost, even when the exception is of the kind a malformed element
+// raises, and the pass counts as failed.
+TEST_F(ReceiveLoopTest, AListenerThatThrowsEndsThePass) {
+  struct ThrowingListener : RecordingListener {
+    void Finished(const EventData &event) override {
+      RecordingListener::Finished(event);
+      if (event.type == "first") {
+        qkfoundation::base::QKBadCast::Throw(typeid(IQKMap), QK_LITERAL("from the listener"));
+      }
+    }
+  } listener;
+  // The loop must be gone before the listener is.
+  struct EndFirst {
+    std::function<void()> end;
+    ~EndFirst() { end(); }
+  } endFirst{[this] { Disconnect(); }};
+  ASSERT_EQ(Connect()->RegisterForEvents("test.channel", "a", "b", &listener), MESSAGE_ERROR_NONE);
+  ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+  Broker().QueuePoll(ReplyWith({EventMap("first"), EventMap("second")}));
+  ASSERT_TRUE(timing_.WaitForBackOffs(1));
+  EXPECT_DOUBLE_EQ(timing_.BackOffs()[0], 5.1);
+  ASSERT_EQ(listener.Events().size(), 1u);
+  EXPECT_EQ(listener.Events()[0].type, "first");
+  timing_.EndBackOff();
+  ASSERT_TRUE(Broker().WaitForPolls(2));
+  EXPECT_EQ(listener.Events().size(), 1u);
 }
 
 TEST_F(ReceiveLoopTest, MalformedRepliesFailThePassWithoutDelivering) {
