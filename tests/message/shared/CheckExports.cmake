@@ -1,8 +1,11 @@
 # Fails when libkestro.so exports a dynamic symbol outside ostrel::kestro
 # (for instance a weak instance of a standard template): a host's own
 # copy of such a symbol would be bound to the library's, or the other way.
+# The mangled names are read: a demangled function template instance begins
+# with its return type, so std::__do_uninit_copy<EndPoint const*, EndPoint*>
+# reads as "ostrel::kestro::api5::EndPoint* std::...".
 #   cmake -DNM=<nm> -DLIBRARY=<libkestro.so> -P CheckExports.cmake
-execute_process(COMMAND ${NM} -DC --defined-only ${LIBRARY}
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
@@ -10,7 +13,9 @@ endif()
 string(REPLACE "\n" ";" lines "${symbols}")
 set(foreign "")
 foreach(line IN LISTS lines)
-  if(line STREQUAL "" OR line MATCHES " ostrel::kestro::" OR line MATCHES " (typeinfo|typeinfo name|vtable) for ostrel::kestro::")
+  # A member or object of ostrel::kestro (const members too), or the
+  # typeinfo, typeinfo name or vtable of one of its classes.
+  if(line STREQUAL "" OR line MATCHES " _Z(NK?|T[IS]N|TVN)6ostrel6kestro")
     continue()
   endif()
   string(APPEND foreign "${line}\n")
