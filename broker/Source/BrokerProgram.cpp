@@ -67,6 +67,22 @@ std::string SocketPathOf(const BrokerOptions &options) {
   return qkfoundation::duskwell::EndpointIdentifiers::SocketPath(identifier)->UTF8String();
 }
 
+// A broker that a host's library started holds the host's standard streams;
+// once it serves, standard input and output lead nowhere, and standard error
+// joins the log file when there is one, so that nobody reading a host's
+// output waits for the broker as well.
+void LetGoOfStandardStreams(const BrokerOptions &options) {
+  qkfoundation::system::IQKEnvironment *environment =
+      qkfoundation::system::IQKEnvironment::Instance();
+  IQKString *nowhere = environment->NullDevice();
+  environment->RedirectStdInput(nowhere, QK_LITERAL("r"));
+  environment->RedirectStdOutput(nowhere, QK_LITERAL("w"));
+  if (!options.logFile.empty()) {
+    environment->RedirectStdError(IQKString::UTF8String(options.logFile.c_str()),
+                                  QK_LITERAL("a"));
+  }
+}
+
 int Serve(const BrokerOptions &options, const AppTable &table, const std::string &path) {
   ControlPipe pipe(path);
   std::string message;
@@ -80,6 +96,7 @@ int Serve(const BrokerOptions &options, const AppTable &table, const std::string
     case ControlPipe::Opening::kListening:
       break;
   }
+  LetGoOfStandardStreams(options);
   BusSettings settings;
   settings.hold = options.hold;
   settings.grace = options.grace;

@@ -118,7 +118,8 @@ inline bool Listening(const std::string &path) {
 class BrokerProcess {
  public:
   BrokerProcess(const std::vector<std::string> &arguments,
-                const std::vector<std::string> &environment, const std::string &stderrPath) {
+                const std::vector<std::string> &environment, const std::string &stderrPath,
+                int stdoutDescriptor = -1) {
     std::vector<std::string> argv = {KESTRO_BROKER_EXECUTABLE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envp = environment;
@@ -137,6 +138,7 @@ class BrokerProcess {
     pid_ = ::fork();
     if (pid_ == 0) {
       if (err >= 0) ::dup2(err, 2);
+      if (stdoutDescriptor >= 0) ::dup2(stdoutDescriptor, 1);
       ::execve(args[0], args.data(), env.data());
       ::_exit(127);
     }
@@ -414,7 +416,7 @@ class BrokerTest : public qkfoundation::testsupport::PoolTest {
                              const std::vector<std::string> &environment = {}) {
     std::vector<std::string> all = {"--control-id", controlId_, "--log", LogPath()};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    broker_ = std::make_unique<BrokerProcess>(all, environment, dir_ / "stderr");
+    broker_ = std::make_unique<BrokerProcess>(all, environment, dir_ / "stderr", brokerStdout_);
     EXPECT_TRUE(WaitUntil([&] { return Listening(path_) || !broker_->Running(); }))
         << "the broker does not listen";
     EXPECT_TRUE(broker_->Running()) << Log() << ReadFile(dir_ / "stderr");
@@ -434,6 +436,9 @@ class BrokerTest : public qkfoundation::testsupport::PoolTest {
   const std::string path_ = SocketPathOf(controlId_);
   std::unique_ptr<BrokerProcess> broker_;
   bool expectCleanExit_ = true;
+  // The broker's standard output when set (a descriptor of the test's, kept
+  // open across the start); else the test's own.
+  int brokerStdout_ = -1;
 
  private:
   std::vector<std::unique_ptr<TestHost>> hosts_;

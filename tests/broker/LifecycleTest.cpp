@@ -2,7 +2,10 @@
 // replaced, anything else at the path refused and left alone, the idle exit
 // and the signals, which remove the socket and end pending polls.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "BrokerTestSupport.h"
 
@@ -96,6 +99,33 @@ TEST_F(LifecycleTest, IdleBrokerExitsAndRemovesItsSocket) {
   EXPECT_EQ(broker_->WaitForExit(), 0) << Log();
   EXPECT_FALSE(Exists(path_));
   EXPECT_NE(ReadFile(LogPath()).find("Stopping: idle"), std::string::npos) << Log();
+}
+
+// Started by a host's library, the broker must not keep the host's pipes
+// open: a parent reading the host's output would wait for it too.
+TEST_F(LifecycleTest, ServingBrokerLetsGoOfTheStandardStreamsItWasGiven) {
+  int output[2];
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+  brokerStdout_ = output[1];
+  StartBroker();
+  ::close(output[1]);
+  brokerStdout_ = -1;
+  // The end of the stream comes while the broker serves on.
+  pollfd readable{output[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&readable, 1, 30000), 1) << "the broker keeps its standard output";
+  char byte = 0;
+  EXPECT_EQ(::read(output[0], &byte, 1), 0);
+  ::close(output[0]);
+  EXPECT_TRUE(broker_->Running());
+  const std::string fds = "/proc/" + std::to_string(broker_->Pid()) + "/fd/";
+  auto target = [&](int fd) {
+    char link[4096] = {};
+    const ssize_t size = ::readlink((fds + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    return size > 0 ? std::string(link, static_cast<std::size_t>(size)) : std::string();
+  };
+  EXPECT_EQ(target(0), "/dev/null");
+  EXPECT_EQ(target(1), "/dev/null");
+  EXPECT_EQ(target(2), LogPath());
 }
 
 TEST_F(LifecycleTest, ConnectionKeepsTheBrokerFromIdling) {
