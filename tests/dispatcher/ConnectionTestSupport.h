@@ -111,8 +111,10 @@ class RecordingListener : public IEventDataListener {
 
 // Every pass's service request and every back-off the loop asks for. A
 // back-off is held until the test ends it (then the next pass follows at
-// once); after Stop every back-off waits `kStopped` seconds on the receive
-// thread's monitor, so only Terminate ends it.
+// once); after Stop, and while a test lets the loop go (LetGo), every
+// back-off waits `kStopped` seconds on the receive thread's monitor, so only
+// Terminate ends it. A back-off held here is out of Terminate's reach: a
+// test lets the loop go before it ends the connection.
 class TestTiming : public ReceiveLoopTiming {
  public:
   static constexpr double kStopped = 600.0;
@@ -132,8 +134,8 @@ class TestTiming : public ReceiveLoopTiming {
     backOffs_.push_back(requested);
     const std::size_t index = backOffs_.size();
     changed_.notify_all();
-    changed_.wait(guard, [&] { return stopped_ || ended_ >= index; });
-    return stopped_ ? kStopped : 0.0;
+    changed_.wait(guard, [&] { return stopped_ || lettingGo_ || ended_ >= index; });
+    return stopped_ || lettingGo_ ? kStopped : 0.0;
   }
 
   // Lets the oldest back-off not yet ended go on.
@@ -145,6 +147,13 @@ class TestTiming : public ReceiveLoopTiming {
   void Stop() {
     std::lock_guard<std::mutex> guard(lock_);
     stopped_ = true;
+    changed_.notify_all();
+  }
+  // While true, back-offs (held now or to come) go to the monitor, where
+  // Terminate ends them.
+  void LetGo(bool lettingGo) {
+    std::lock_guard<std::mutex> guard(lock_);
+    lettingGo_ = lettingGo;
     changed_.notify_all();
   }
   bool WaitForBackOffs(std::size_t count, double seconds = kBound) const {
@@ -173,6 +182,7 @@ class TestTiming : public ReceiveLoopTiming {
   std::vector<double> backOffs_;
   std::size_t ended_ = 0;
   bool stopped_ = false;
+  bool lettingGo_ = false;
 };
 
 // An installed broker (a file at the shared-support location), the control

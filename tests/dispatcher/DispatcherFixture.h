@@ -134,7 +134,11 @@ class ConfiguredTest : public ConnectionTest {
   // poll of a new dispatcher.
   void ReleaseAll() {
     const bool released = references_ > 0;
+    // A back-off the loop is in (a pass that failed while the test made the
+    // broker unreachable) must be one that the last release can end.
+    timing_.LetGo(true);
     for (; references_ > 0; --references_) IKestroMessageDispatcher::ReleaseInstance();
+    timing_.LetGo(false);
     dispatcher_ = nullptr;
     control_ = nullptr;
     if (released) Broker().DropHeldPolls();
