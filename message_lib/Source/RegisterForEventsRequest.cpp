@@ -151,8 +151,9 @@ void RegisterForEventsRequest::RunPass(bool force, qk_time_interval_t launchTime
 }
 
 void RegisterForEventsRequest::ReadEvent(IQKType *element, EventData &record) {
+  // A list holds no null element: a null on the wire is the null object,
+  // which the cast refuses like any other value that is not a map.
   IQKMap *event = QKCast<IQKMap>(element);
-  if (!event) QKNullPtr::Throw();
   record.status = m_status->IntValue();
   record.message = Text(m_message.Get());
   record.type = Text(QKCast<IQKString>(event->Get(EVENT_TYPE_KEY)));
@@ -175,9 +176,6 @@ void RegisterForEventsRequest::DeliverEvents() {
     try {
       ReadEvent(element, record);
     } catch (QKBadCast &) {
-      if (!malformed) malformed = std::current_exception();
-      continue;
-    } catch (QKNullPtr &) {
       if (!malformed) malformed = std::current_exception();
       continue;
     }
