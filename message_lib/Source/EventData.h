@@ -8,6 +8,10 @@ namespace ostrel {
 namespace kestro {
 namespace servicemgr {
 
+// The version of this library that every sent event and every long poll
+// names.
+constexpr int32_t kLibVersion = 1;
+
 // One broker event: what the dispatcher sends, and what the receive loop
 // hands to the event listener. Strings are UTF-8; a new record is empty.
 struct EventData {

@@ -30,9 +30,6 @@ using qkfoundation::thread::QKMutexLock;
 
 namespace {
 
-// Every sent event says it comes from this version of the library.
-constexpr int32_t kLibVersion = 1;
-
 // A text that the message reports by size and copies: read into a zeroed
 // buffer one byte longer than reported, so that a size of 0 or a copy without
 // its NUL still ends inside the buffer.
@@ -89,7 +86,7 @@ KestroMessageErrorCode KestroMessageDispatcher::Send(const KestroMessage &messag
     event.appVersion = statics.appVersion;
     event.scope = message.GetScope();
     event.data = TextOf(message.GetDataSize(), [&](char *out) { message.GetData(out); });
-    event.libVersion = kLibVersion;
+    event.libVersion = servicemgr::kLibVersion;
     KestroMessageErrorCode result;
     {
       // Held for the whole exchange: sends of all threads go one at a time.

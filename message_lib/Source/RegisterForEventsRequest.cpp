@@ -94,7 +94,7 @@ INCRequest *RegisterForEventsRequest::SetupRequest() {
   params->Set(QK_LITERAL("sessionid"), XWServiceManager::SessionId());
   params->Set(EVENT_APPID_KEY, m_appId.Get());
   params->Set(EVENT_APPVERSION_KEY, m_appVersion.Get());
-  params->Set(QK_LITERAL("libversion"), IQKNumber::Int(1));
+  params->Set(QK_LITERAL("libversion"), IQKNumber::Int(kLibVersion));
   return request;
 }
 
