@@ -10,36 +10,25 @@
 
 #include "AppTable.h"
 #include "BrokerCalls.h"
+#include "BrokerTestSupport.h"
 #include "Bus.h"
 #include "BusEvent.h"
 #include "CallSession.h"
 #include "ControlAnswers.h"
-#include "PoolTest.h"
-#include "data/IQKList.h"
-#include "data/IQKMutableMap.h"
-#include "data/IQKString.h"
 #include "kestro/EndPoint.h"
 
 namespace brokertest {
 namespace {
 
 using namespace ostrel::kestro::broker;
-using qkfoundation::IQKType;
-using qkfoundation::data::IQKList;
-using qkfoundation::data::IQKMutableMap;
-using qkfoundation::data::IQKString;
-
-IQKString *S(const std::string &text) {
-  return IQKString::UTF8String(text.c_str(), text.size());
-}
 
 IQKType *PollRequest(const std::string &session) {
   IQKMutableMap *params = IQKMutableMap::Map(4);
-  params->Set(S("xwi.serviceId"), S("c"));
-  params->Set(S("sessionid"), S(session));
-  params->Set(S("appid"), S("app"));
-  params->Set(S("appversion"), S("1"));
-  IQKType *items[] = {S(BrokerCalls::kWaitForEvent), params};
+  params->Set(Str("xwi.serviceId"), Str("c"));
+  params->Set(Str("sessionid"), Str(session));
+  params->Set(Str("appid"), Str("app"));
+  params->Set(Str("appversion"), Str("1"));
+  IQKType *items[] = {Str(BrokerCalls::kWaitForEvent), params};
   return IQKList::List(2, items);
 }
 
@@ -77,8 +66,8 @@ TEST_F(BrokerCallsTest, PollThatFailsWhileItWaitsIsNoLongerWoken) {
 
   // Another sender's broadcast reaches the registration, whose poll is over.
   ASSERT_TRUE(bus.RouteSuiteMessage({"other", "c"},
-                                    BusEvent::Routed(S("kestro.SuiteMessage.test.Note"), S("a"),
-                                                     S("1"), S("x"), nullptr),
+                                    BusEvent::Routed(Str("kestro.SuiteMessage.test.Note"), Str("a"),
+                                                     Str("1"), Str("x"), nullptr),
                                     "kestro.SuiteMessage.test.Note", {})
                   .accepted);
   EXPECT_EQ(session.wokenAfterGone, 0);

@@ -21,13 +21,11 @@
 namespace brokertest {
 namespace {
 
-using ostrel::kestro::api5::EndPoint;
 using ostrel::kestro::broker::Bus;
 using ostrel::kestro::broker::BusEvent;
 using ostrel::kestro::broker::BusSettings;
 using ostrel::kestro::broker::PollWaker;
 using ostrel::kestro::broker::RegistrationKey;
-using qkfoundation::data::IQKString;
 
 class CountingWaker : public PollWaker {
  public:
@@ -35,23 +33,21 @@ class CountingWaker : public PollWaker {
   int wakes = 0;
 };
 
-IQKString *S(const std::string &text) {
-  return IQKString::UTF8String(text.c_str(), text.size());
-}
-
 BusEvent Note(const std::string &data) {
-  return BusEvent::Routed(S("kestro.SuiteMessage.test.Note"), S("a"), S("1"), S(data), nullptr);
+  return BusEvent::Routed(Str("kestro.SuiteMessage.test.Note"), Str("a"), Str("1"), Str(data),
+                          nullptr);
 }
 
-std::string TypeOf(const BusEvent &event) {
-  return static_cast<IQKString *>(event.map->Get(S("type")))->UTF8String();
+// The text under `key` of an event's map ("" when there is none).
+std::string Field(const BusEvent &event, const char *key) {
+  return Text(event.map->Get(Str(key)));
 }
 
 class BusTest : public qkfoundation::testsupport::PoolTest {
  protected:
   Bus::Poll Register(Bus &bus, const std::string &session) {
     Bus::Poll poll;
-    EXPECT_TRUE(bus.BeginPoll({session, "c"}, S("app"), S("1"), 1, &waker_, poll));
+    EXPECT_TRUE(bus.BeginPoll({session, "c"}, Str("app"), Str("1"), 1, &waker_, poll));
     return poll;
   }
   std::vector<BusEvent> Take(Bus &bus, Bus::Poll &poll) {
@@ -93,10 +89,10 @@ TEST_F(BusTest, RegistrationsHaveACap) {
   Register(bus, "a");
   Register(bus, "b");
   Bus::Poll third;
-  EXPECT_FALSE(bus.BeginPoll({"c", "c"}, S("app"), S("1"), 1, &waker_, third));
+  EXPECT_FALSE(bus.BeginPoll({"c", "c"}, Str("app"), Str("1"), 1, &waker_, third));
   EXPECT_EQ(bus.RegistrationCount(), 2u);
   Bus::Poll again;
-  EXPECT_TRUE(bus.BeginPoll({"a", "c"}, S("app"), S("1"), 1, &waker_, again));  // known
+  EXPECT_TRUE(bus.BeginPoll({"a", "c"}, Str("app"), Str("1"), 1, &waker_, again));  // known
 }
 
 TEST_F(BusTest, EventsAreKeptForSoManySendersThatHaveNotPolled) {
@@ -144,8 +140,8 @@ TEST_F(BusTest, UndeliveredEndPointListIsReplacedByTheNewOne) {
   for (const char *session : {"b", "c", "d"}) Register(bus, session);
   const std::vector<BusEvent> events = Take(bus, a);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(TypeOf(events[0]), "kestro.GetEndPoints");
-  const std::string data = static_cast<IQKString *>(events[0].map->Get(S("data")))->UTF8String();
+  EXPECT_EQ(Field(events[0], "type"), "kestro.GetEndPoints");
+  const std::string data = Field(events[0], "data");
   EXPECT_NE(data.find("<endPointId>4</endPointId>"), std::string::npos) << data;
 }
 
@@ -161,14 +157,14 @@ TEST_F(BusTest, EndPointListsWaitingForTheirPollStayUnderTheCapAndShowTheBusWhen
   for (int i = 0; i < 100; ++i) {
     Bus::Poll poll;
     ASSERT_TRUE(
-        bus.BeginPoll({"s" + std::to_string(i), "c"}, S(appId), S("1"), 1, &waker_, poll));
+        bus.BeginPoll({"s" + std::to_string(i), "c"}, Str(appId), Str("1"), 1, &waker_, poll));
     if (i == 0) first = poll;
     ASSERT_LE(bus.QueuedBytes(), settings.maxQueuedBytes) << "after " << i + 1 << " arrivals";
   }
   const std::vector<BusEvent> events = Take(bus, first);
   ASSERT_EQ(events.size(), 1u);
   ostrel::kestro::impl::GetEndPointsMessage list;
-  list.SetData(static_cast<IQKString *>(events[0].map->Get(S("data")))->UTF8String());
+  list.SetData(Field(events[0], "data").c_str());
   EXPECT_EQ(IdOf(list.GetSourceEndPoint()), "1");
   ASSERT_EQ(list.GetResultCount(), 100u);
   std::vector<EndPoint> endpoints(list.GetResultCount());
@@ -183,10 +179,10 @@ TEST_F(BusTest, EndPointListsWaitingForTheirPollStayUnderTheCapAndShowTheBusWhen
   std::vector<BusEvent> back = events;
   bus.Requeue(first, std::move(back));
   Bus::Poll late;
-  ASSERT_TRUE(bus.BeginPoll({"late", "c"}, S("app"), S("1"), 1, &waker_, late));
+  ASSERT_TRUE(bus.BeginPoll({"late", "c"}, Str("app"), Str("1"), 1, &waker_, late));
   const std::vector<BusEvent> again = Take(bus, first);
   ASSERT_EQ(again.size(), 1u);
-  list.SetData(static_cast<IQKString *>(again[0].map->Get(S("data")))->UTF8String());
+  list.SetData(Field(again[0], "data").c_str());
   EXPECT_EQ(list.GetResultCount(), 101u);
 }
 
@@ -207,8 +203,8 @@ TEST_F(BusTest, EventsPutBackComeFirstAndWakeThePoll) {
   EXPECT_GT(waker_.wakes, wakes);
   const std::vector<BusEvent> all = Take(bus, retry);
   ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(static_cast<IQKString *>(all[0].map->Get(S("data")))->UTF8String(), std::string("1"));
-  EXPECT_EQ(static_cast<IQKString *>(all[1].map->Get(S("data")))->UTF8String(), std::string("2"));
+  EXPECT_EQ(Field(all[0], "data"), "1");
+  EXPECT_EQ(Field(all[1], "data"), "2");
 }
 
 TEST_F(BusTest, NewerPollSupersedesTheOlder) {
@@ -217,7 +213,7 @@ TEST_F(BusTest, NewerPollSupersedesTheOlder) {
   Take(bus, older);
   CountingWaker other;
   Bus::Poll newer;
-  ASSERT_TRUE(bus.BeginPoll({"a", "c"}, S("app"), S("1"), 2, &other, newer));
+  ASSERT_TRUE(bus.BeginPoll({"a", "c"}, Str("app"), Str("1"), 2, &other, newer));
   std::vector<BusEvent> events;
   EXPECT_EQ(bus.Take(older, events, false), Bus::PollState::kSuperseded);
   EXPECT_EQ(bus.Take(newer, events, false), Bus::PollState::kWaiting);
