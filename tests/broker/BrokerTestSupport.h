@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "NetTestSupport.h"
 #include "PoolTest.h"
 #include "TempDir.h"
 #include "base/IQKException.h"
@@ -104,9 +104,7 @@ inline std::string SocketPathOf(const std::string &controlId) {
 // True when something listens on the local socket at `path`.
 inline bool Listening(const std::string &path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  sockaddr_un address = nettest::LocalAddress(path);
   const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
   ::close(fd);
   return connected;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "BrokerTestSupport.h"
+#include "NetTestSupport.h"
 
 namespace brokertest {
 namespace {
@@ -35,12 +36,10 @@ TEST_F(LifecycleTest, SecondBrokerOnTheSamePipeExitsAtOnceAndTheFirstServesOn) {
 
 TEST_F(LifecycleTest, StaleSocketIsReplaced) {
   // A socket file that nobody listens on, as a broker that died leaves it.
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ::close(fd);
+  {
+    nettest::RawLocalSocket stale(path_, -1);
+    ASSERT_TRUE(stale.Ok());
+  }
   ASSERT_FALSE(Listening(path_));
   StartBroker();
   EXPECT_TRUE(Listening(path_));

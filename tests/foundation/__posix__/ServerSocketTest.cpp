@@ -27,18 +27,14 @@ using qkfoundation::testsupport::ForkedChild;
 class ServerSocketTest : public IoTest {
  protected:
   std::string PathOf(const std::string &name) { return dir_ / name; }
-  // A socket file that nobody listens on.
-  void BindAndClose(const std::string &path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address = LocalAddress(path);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ::close(fd);
-  }
 };
 
 TEST_F(ServerSocketTest, PathIsMissingASocketOrSomethingElse) {
   EXPECT_EQ(QKInspectSocketFile(PathOf("none").c_str()), QKSocketFileKind::kMissing);
-  BindAndClose(PathOf("socket"));
+  {
+    RawLocalSocket unheard(PathOf("socket"), -1);  // a socket file that nobody listens on
+    ASSERT_TRUE(unheard.Ok());
+  }
   EXPECT_EQ(QKInspectSocketFile(PathOf("socket").c_str()), QKSocketFileKind::kOwnSocket);
   std::ofstream(PathOf("file")) << "x";
   EXPECT_EQ(QKInspectSocketFile(PathOf("file").c_str()), QKSocketFileKind::kNotASocket);
