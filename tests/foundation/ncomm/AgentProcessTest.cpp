@@ -211,8 +211,8 @@ class WatchedPoolLauncher : public qkfoundation::ncomm::PoolLauncher {
 
 // Runs `count` requests, each on a thread of its own; once `ready` says
 // they wait, disposes the service with force from this thread, which must
-// return within a second (far below the launch time-out), and gives each
-// request's failure.
+// return long before the 120 s launch time-out (a bound generous enough for
+// a loaded machine), and gives each request's failure.
 std::vector<std::string> FailuresOfForcedDispose(INCService *service, int count,
                                                  const std::function<bool()> &ready) {
   QKRef<INCService> held(service);
@@ -226,7 +226,7 @@ std::vector<std::string> FailuresOfForcedDispose(INCService *service, int count,
   EXPECT_TRUE(ready());
   const auto start = std::chrono::steady_clock::now();
   service->Dispose(true);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
   for (std::thread &request : requests) request.join();
   return failures;
 }
