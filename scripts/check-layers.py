@@ -6,7 +6,8 @@ the message model's and the dispatcher's headers.
     scripts/check-layers.py [root]
 
 Prints one line per violation ("path:line: what") and exits 1 when there is
-any. What it checks, on every tracked C++ file (.h, .hpp, .cpp, .cc):
+any. What it checks, on every C++ file (.h, .hpp, .cpp, .cc) that git tracks
+or does not ignore:
 
 1. Includes between areas. A quoted include is looked up beside the file,
    then under each include root; the file it names belongs to an area, and
@@ -259,12 +260,9 @@ def check(root):
                     problems.append(f"{path}:{number}: {area} includes {target_area} ({target})")
             elif name in CXX_HEADERS or name in C_HEADERS:
                 continue
-            elif LIBRARY_HEADERS.match(name):
-                if area == "exported":
-                    problems.append(f"{path}:{number}: exported header includes <{name}>")
             elif area == "exported":
                 problems.append(f"{path}:{number}: exported header includes <{name}>")
-            elif not system_free:
+            elif not system_free and not LIBRARY_HEADERS.match(name):
                 problems.append(f"{path}:{number}: system header <{name}> outside a platform folder")
         if system_free:
             continue
