@@ -53,6 +53,8 @@ void ClientConnection::Run() {
 void ClientConnection::Serve() {
   pipe_->SetTimeout(kOpeningTimeout);
   NCServerStream stream(pipe_.Get());
+  // The handshake is a value of the client's too: it is bounded as well.
+  stream.SetValueLimit(kMaxRequestBytes);
   stream.SendPreamble();
   stream.CheckPreamble();
   stream.ReadHandshake();
@@ -66,7 +68,6 @@ void ClientConnection::Serve() {
       static_cast<IQKType *>(nullptr)));
   pipe_->SetTimeout(0);
   qkfoundation::posix::QKSetSendTimeout(pipe_->OSHandle(), kWriteTimeout);
-  stream.SetValueLimit(kMaxRequestBytes);
   stream_ = &stream;
   try {
     for (;;) {

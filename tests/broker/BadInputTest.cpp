@@ -19,17 +19,18 @@ using qkfoundation::io::IQKNamedPipe;
 using qkfoundation::io::IQKSerializer;
 using qkfoundation::ncomm::NCUtils;
 
-// A client that writes any value or bytes after the opening of the stream.
+// A client that writes any value or bytes after the opening of the stream
+// (without `handshake`, after the preambles only).
 class RawClient {
  public:
-  explicit RawClient(const std::string &path) {
+  explicit RawClient(const std::string &path, bool handshake = true) {
     NCPoolScope pool;
     pipe_ = IQKNamedPipe::StreamPipe(Str(path), IQKNamedPipe::kModeReadWrite, 0, 0);
     pipe_->SetTimeout(60);  // a broker that does not answer fails the test
     writer_ = qkfoundation::io::IQKBufferedWriter::Writer(pipe_.Get(), 8192);
     serializer_ = NCUtils::Connect(qkfoundation::io::IQKBufferedReader::Reader(pipe_.Get(), 8192),
                                    writer_.Get());
-    NCUtils::DoHandshake(serializer_.Get(), NCUtils::HandshakeInfo());
+    if (handshake) NCUtils::DoHandshake(serializer_.Get(), NCUtils::HandshakeInfo());
   }
 
   void Send(IQKType *value) {
@@ -79,6 +80,19 @@ IQKMap *GoodEvent() {
               {"appid", Str("com.example.Raw")},
               {"appversion", Str("1.0")},
               {"sessionid", Str("raw")}});
+}
+
+// Sends `header`, which ends with the length of a string of 65 MiB, then
+// the string; the broker may close the connection before all of it is
+// written.
+void SendOverTheLimit(RawClient &client, const std::vector<uint8_t> &header) {
+  client.SendBytes(header);
+  const std::vector<uint8_t> chunk(1 << 20, 'a');
+  try {
+    for (int i = 0; i < 65; ++i) client.SendBytes(chunk);
+  } catch (qkfoundation::base::IQKException &) {
+    // The broker closed the connection at its limit.
+  }
 }
 
 class BadInputTest : public BrokerTest {};
@@ -172,20 +186,28 @@ TEST_F(BadInputTest, RequestOverTheLimitEndsItsConnection) {
   StartBroker();
   RawClient big(path_);
   // [ "mivo.dispatchevent", { "x": a string of 65 MiB
-  big.SendBytes({0,   0,   0,   6,   0,    0,    0,   2,  // [
-                 0,   0,   0,   4,   0,    0,    0,   18,  'm', 'i', 'v', 'o',
-                 '.', 'd', 'i', 's',                                          //
-                 'p', 'a', 't', 'c', 'h',  'e',  'v', 'e', 'n', 't', 0,   0,  // call
-                 0,   0,   0,   7,   0,    0,    0,   1,                      // {
-                 0,   0,   0,   4,   0,    0,    0,   1,   'x', 0,   0,   0,  // "x":
-                 0,   0,   0,   4,   0x04, 0x10, 0,   0});                    // 65 MiB
-  const std::vector<uint8_t> chunk(1 << 20, 'a');
-  try {
-    for (int i = 0; i < 65; ++i) big.SendBytes(chunk);
-  } catch (qkfoundation::base::IQKException &) {
-    // The broker closed the connection at its limit.
-  }
+  SendOverTheLimit(big, {0,   0,   0,   6,   0,    0,    0,   2,  // [
+                         0,   0,   0,   4,   0,    0,    0,   18,  'm', 'i', 'v', 'o',
+                         '.', 'd', 'i', 's',                                          //
+                         'p', 'a', 't', 'c', 'h',  'e',  'v', 'e', 'n', 't', 0,   0,  // call
+                         0,   0,   0,   7,   0,    0,    0,   1,                      // {
+                         0,   0,   0,   4,   0,    0,    0,   1,   'x', 0,   0,   0,  // "x":
+                         0,   0,   0,   4,   0x04, 0x10, 0,   0});                    // 65 MiB
   EXPECT_EQ(big.Read(), nullptr);
+  EXPECT_NE(ReadFile(LogPath()).find("Value larger than 67108864 bytes"), std::string::npos)
+      << Log();
+  TestHost &host = Host("com.example.Editor");
+  EXPECT_EQ(host.Dispatch("kestro.GetEndPoints", "").status, 0);
+}
+
+TEST_F(BadInputTest, HandshakeOverTheLimitEndsItsConnection) {
+  StartBroker();
+  RawClient big(path_, false);
+  // { "x": a string of 65 MiB
+  SendOverTheLimit(big, {0, 0, 0, 7, 0,    0,    0, 1,                // {
+                         0, 0, 0, 4, 0,    0,    0, 1, 'x', 0, 0, 0,  // "x":
+                         0, 0, 0, 4, 0x04, 0x10, 0, 0});              // 65 MiB
+  EXPECT_EQ(big.Read(), nullptr) << "no answer to the handshake";
   EXPECT_NE(ReadFile(LogPath()).find("Value larger than 67108864 bytes"), std::string::npos)
       << Log();
   TestHost &host = Host("com.example.Editor");

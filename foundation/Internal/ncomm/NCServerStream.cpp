@@ -88,7 +88,7 @@ void NCServerStream::CheckPreamble() {
 }
 
 IQKMap *NCServerStream::ReadHandshake() {
-  IQKType *value = serializer_->Deserialize();
+  IQKType *value = ReadValue();
   if (IQKMap *map = dynamic_cast<IQKMap *>(value)) return map;
   IQKException::Throw("Bad handshake: %@", value);
 }

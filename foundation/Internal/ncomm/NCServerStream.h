@@ -43,8 +43,8 @@ class NCServerStream {
   void ReadPreamble(uint8_t (&bytes)[NCUtils::kPreambleSize]);
   // Reads the client's preamble and checks it (NCUtils::CheckPreamble).
   void CheckPreamble();
-  // The client's handshake (autoreleased): anything but a map throws
-  // QKException "Bad handshake: %@".
+  // The client's handshake (autoreleased), read as ReadValue reads, within
+  // the limit: anything but a map throws QKException "Bad handshake: %@".
   data::IQKMap *ReadHandshake();
   // Sends the answer to the handshake (a map for a well-behaved server).
   void AnswerHandshake(IQKType *answer);

@@ -90,6 +90,14 @@ TEST_F(ServerStreamTest, ValueLongerThanTheLimitIsRefusedBeforeItsBodyIsRead) {
   EXPECT_EQ(in_->Unread(), 256u);
 }
 
+TEST_F(ServerStreamTest, HandshakeIsBoundByTheLimitToo) {
+  // A map whose one key is a string of 256 bytes.
+  NCServerStream &stream = Over("00000007 00000001  00000004 00000100" + std::string(512, '6'));
+  stream.SetValueLimit(64);
+  EXPECT_EQ(MessageOf([&] { stream.ReadHandshake(); }), "Value larger than 64 bytes");
+  EXPECT_EQ(in_->Unread(), 256u);
+}
+
 TEST_F(ServerStreamTest, LimitCountsEachValueOnItsOwn) {
   // Two strings of 16 bytes each (8 + "abcdefgh"), a limit of 16 per value.
   NCServerStream &stream =
