@@ -93,10 +93,7 @@ IQKMutableMap *StatusPayload(int status) {
 void ReplyError(CallSession &session, const char *reason, const std::string &why) {
   QKLog::Error("Connection %ld: request refused (%s): %s", session.ConnectionId(), reason,
                why.c_str());
-  IQKMutableMap *payload = IQKMutableMap::Map(2);
-  payload->Set(QK_LITERAL("errReason"), IQKString::UTF8String(reason));
-  payload->Set(QK_LITERAL("errWhy"), IQKString::UTF8String(why.c_str(), why.size()));
-  session.Reply(1, payload);
+  session.Reply(1, qkfoundation::ncomm::NCServerStream::ErrorPayload(reason, why.c_str()));
 }
 
 std::string Text(IQKString *text) {

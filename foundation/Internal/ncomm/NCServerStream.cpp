@@ -131,10 +131,14 @@ void NCServerStream::Result(IQKMap *results) {
 }
 
 void NCServerStream::Error(const char *reason, const char *why) {
+  Reply(1, ErrorPayload(reason, why));
+}
+
+IQKMap *NCServerStream::ErrorPayload(const char *reason, const char *why) {
   IQKMutableMap *payload = IQKMutableMap::Map(2);
   if (reason) payload->Set(QK_LITERAL("errReason"), IQKString::UTF8String(reason));
   if (why) payload->Set(QK_LITERAL("errWhy"), IQKString::UTF8String(why));
-  Reply(1, payload);
+  return payload;
 }
 
 void NCServerStream::Progress(const char *task, double value) {

@@ -65,8 +65,11 @@ class NCServerStream {
   void Reply(int code, data::IQKMap *payload);
   // [0, results].
   void Result(data::IQKMap *results);
-  // [1, {"errReason": reason, "errWhy": why}]; null leaves a key out.
+  // [1, ErrorPayload(reason, why)].
   void Error(const char *reason, const char *why);
+  // {"errReason": reason, "errWhy": why} (autoreleased), as the client reads
+  // an error; null leaves a key out.
+  static data::IQKMap *ErrorPayload(const char *reason, const char *why);
   // [2, {"taskname": task, "progress": value}]; a null task leaves its key out.
   void Progress(const char *task, double value);
   // Any value, flushed.
