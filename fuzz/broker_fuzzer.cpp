@@ -79,13 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     BrokerCalls calls(bus, Control());
     FuzzSession session(stream);
     try {
-      // Every value consumes at least its 4-byte type id, so this ends.
-      while (in->Unread() > 0) {
-        ncomm::NCPoolScope requestPool;
-        IQKType *value = stream.ReadValue();
-        if (ncomm::NCServerStream::IsClosing(value)) break;
-        if (!calls.Handle(value, session)) break;
-      }
+      // Every value consumes at least its 4-byte type id, so this ends, at
+      // the latest with the end of the input.
+      calls.Serve(stream, session);
     } catch (base::IQKException &) {
     }
   }

@@ -18,6 +18,7 @@
 #include "kestro/EndPoint.h"
 #include "kestro/GetEndPointsMessage.h"
 #include "kestro/SuiteMessage.h"
+#include "ncomm/NCPoolScope.h"
 #include "ncomm/NCServerStream.h"
 #include "util/QKLog.h"
 
@@ -122,6 +123,15 @@ bool BrokerCalls::Handle(IQKType *value, CallSession &session) {
   } catch (CallError &error) {
     ReplyError(session, error.reason, error.why);
     return true;
+  }
+}
+
+void BrokerCalls::Serve(qkfoundation::ncomm::NCServerStream &stream, CallSession &session) {
+  for (;;) {
+    qkfoundation::ncomm::NCPoolScope requestPool;
+    IQKType *value = stream.ReadValue();
+    if (qkfoundation::ncomm::NCServerStream::IsClosing(value)) return;
+    if (!Handle(value, session)) return;
   }
 }
 

@@ -9,6 +9,9 @@ namespace data {
 class IQKMap;
 class IQKString;
 }  // namespace data
+namespace ncomm {
+class NCServerStream;
+}  // namespace ncomm
 }  // namespace qkfoundation
 
 namespace ostrel {
@@ -39,6 +42,10 @@ class BrokerCalls {
   // end without a reply (its client went away during a hold, or the bus
   // stops); a reply that cannot be written throws.
   bool Handle(qkfoundation::IQKType *value, CallSession &session);
+  // Reads the requests of `stream`, opened already, one after the other and
+  // answers each (Handle) until the client closes the stream or Handle ends
+  // the connection; a value that cannot be read throws.
+  void Serve(qkfoundation::ncomm::NCServerStream &stream, CallSession &session);
 
  private:
   bool WaitForEvent(qkfoundation::data::IQKMap *params, CallSession &session);

@@ -70,12 +70,7 @@ void ClientConnection::Serve() {
   qkfoundation::posix::QKSetSendTimeout(pipe_->OSHandle(), kWriteTimeout);
   stream_ = &stream;
   try {
-    for (;;) {
-      NCPoolScope requestPool;
-      IQKType *value = stream.ReadValue();
-      if (NCServerStream::IsClosing(value)) break;
-      if (!calls_.Handle(value, *this)) break;
-    }
+    calls_.Serve(stream, *this);
   } catch (...) {
     stream_ = nullptr;
     throw;
