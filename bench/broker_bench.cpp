@@ -135,6 +135,17 @@ class Broker {
   pid_t pid_ = -1;
 };
 
+// A request of `call` with the parameters that BrokerWire.h makes, so that
+// the broker path moves the bytes the floor is given (autoreleased).
+ncomm::INCRequest *Request(const char *call, data::IQKMap *params) {
+  ncomm::INCRequest *request = ncomm::INCRequest::Request(S(call));
+  for (data::IQKMap::Iterator *entries = params->EntryIterator(); entries->HasNext();) {
+    const data::IQKMap::KeyValue entry = entries->Next();
+    request->Params()->Set(entry.key, entry.value);
+  }
+  return request;
+}
+
 // A host on the broker with a request service of its own.
 class Host {
  public:
@@ -162,12 +173,8 @@ class Host {
 
   // The events of one poll (autoreleased into the caller's pool).
   std::vector<data::IQKMap *> Poll() {
-    ncomm::INCRequest *request = ncomm::INCRequest::Request(S("mivo.waitforevent"));
-    request->Params()->Set(S("xwi.serviceId"), S(kChannel));
-    request->Params()->Set(S("sessionid"), S(session_));
-    request->Params()->Set(S("appid"), S("com.example.Bench"));
-    request->Params()->Set(S("appversion"), S("1.0"));
-    request->Params()->Set(S("libversion"), data::IQKNumber::Int(1));
+    ncomm::INCRequest *request =
+        Request("mivo.waitforevent", kestro_bench::PollParams(Event(session_)));
     data::IQKMap *results = service_->Execute(request)->Results();
     std::vector<data::IQKMap *> events;
     if (auto *list = dynamic_cast<data::IQKList *>(results->Get(S("event")))) {
@@ -191,10 +198,8 @@ class Host {
   }
   void Send(const std::string &data) {
     NCPoolScope pool;
-    ncomm::INCRequest *request = ncomm::INCRequest::Request(S("mivo.dispatchevent"));
-    data::IQKMutableMap *params = kestro_bench::DispatchParams(Event(session_, data));
-    request->Params()->Set(S("xwi.serviceId"), params->Get(S("xwi.serviceId")));
-    request->Params()->Set(S("event"), params->Get(S("event")));
+    ncomm::INCRequest *request =
+        Request("mivo.dispatchevent", kestro_bench::DispatchParams(Event(session_, data)));
     data::IQKMap *results = service_->Execute(request)->Results();
     if (static_cast<data::IQKNumber *>(results->Get(S("status")))->IntValue() != 0) std::abort();
   }
