@@ -34,9 +34,8 @@ IQKMap *StatusReply(int status) {
 }  // namespace
 
 ScriptedBroker::ScriptedBroker(const std::string &path, PeerOptions options)
-    : dispatchReply_(StatusReply(0)), peer_(path, options) {
-  peer_.SetScript([this](PeerReply &reply) { Reply(reply); });
-}
+    : dispatchReply_(StatusReply(0)),
+      peer_(path, [this](PeerReply &reply) { Reply(reply); }, options) {}
 
 ScriptedBroker::~ScriptedBroker() {
   Stop();

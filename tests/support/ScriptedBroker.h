@@ -47,7 +47,8 @@ class ScriptedBroker {
   static constexpr const char *kPoll = "mivo.waitforevent";
   static constexpr const char *kDispatch = "mivo.dispatchevent";
 
-  // Listens on a local socket at `path`.
+  // Listens on a local socket at `path`, answering as above from the first
+  // connection on (the library may connect as soon as the socket exists).
   explicit ScriptedBroker(const std::string &path, PeerOptions options = PeerOptions());
   // Stop().
   ~ScriptedBroker();
