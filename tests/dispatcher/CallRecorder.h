@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "DispatcherFixture.h"
 #include "kestro/DispatcherCallbacks.h"
 #include "kestro/IKestroMessageListener.h"
 #include "kestro/KestroMessage.h"
@@ -44,14 +45,9 @@ inline CallLog &Calls() {
 }
 
 inline std::string Describe(const ostrel::kestro::api5::KestroMessage &message) {
-  const auto text = [](unsigned long size, const std::function<void(char *)> &copy) {
-    std::vector<char> buffer(size);
-    copy(buffer.data());
-    return std::string(buffer.data());
-  };
-  return text(message.GetTypeSize(), [&](char *out) { message.GetType(out); }) + " from " +
-         text(message.GetAppIdSize(), [&](char *out) { message.GetAppId(out); }) + " " +
-         text(message.GetAppVersionSize(), [&](char *out) { message.GetAppVersion(out); }) +
+  return TypeOf(message) + " from " +
+         TextOf(message.GetAppIdSize(), [&](char *out) { message.GetAppId(out); }) + " " +
+         TextOf(message.GetAppVersionSize(), [&](char *out) { message.GetAppVersion(out); }) +
          (message.GetScope() == ostrel::kestro::api5::SUITE ? " suite" : " host");
 }
 
