@@ -3,12 +3,10 @@
 // functions while another thread tears the dispatcher down, and a host that
 // exits without giving its reference back. Needs the process configured
 // with the fixture's texts (DispatcherFixture.h).
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <string>
@@ -16,10 +14,9 @@
 
 #include "CallRecorder.h"
 #include "DispatcherFixture.h"
+#include "HostProcess.h"
 #include "duskwell/BrokerSettings.h"
 #include "kestro/SuiteMessage.h"
-
-extern char **environ;
 
 #ifndef KESTRO_HOLDING_HOST
 #error "KESTRO_HOLDING_HOST names the program that exits holding the dispatcher"
@@ -31,6 +28,7 @@ namespace {
 using ostrel::kestro::api5::KestroMessage;
 using ostrel::kestro::api5::SuiteMessage;
 using qkfoundation::duskwell::BrokerSettings;
+using qkfoundation::testsupport::HostProcess;
 
 using LifecycleTest = DispatcherTest;
 
@@ -172,39 +170,17 @@ TEST_F(LifecycleTest, AHostThatExitsHoldingTheDispatcherEndsCleanly) {
   for (int i = 0; i < 500; ++i) Broker().QueueEvents(0, nullptr, {SuiteEvent("kestro.SuiteMessage.x")});
   // The test's environment (the configuration folder included), without a
   // leak check: the held dispatcher is never freed, by design.
-  std::vector<std::string> environment;
-  std::string asan = "ASAN_OPTIONS=detect_leaks=0";
-  for (char **entry = environ; *entry; ++entry) {
-    const std::string text = *entry;
-    if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
-      asan = text + ":detect_leaks=0";
-    } else {
-      environment.push_back(text);
-    }
-  }
-  environment.push_back(asan);
-  std::vector<char *> envp;
-  for (std::string &text : environment) envp.push_back(&text[0]);
-  envp.push_back(nullptr);
-  const std::string identifier = dir_.Path().substr(5) + "/broker";
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  const std::string noLeakCheck =
+      asan ? std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0" : "ASAN_OPTIONS=detect_leaks=0";
   const std::string project = std::to_string(BrokerSettings::UpdateKeyProject());
-  const std::string keyPath = BrokerSettings::UpdateKeyPath();
-  const std::string root = Root();
-  const char *argv[] = {KESTRO_HOLDING_HOST, root.c_str(), identifier.c_str(), keyPath.c_str(),
-                        project.c_str(), "20", nullptr};
-  pid_t child = -1;
-  ASSERT_EQ(::posix_spawn(&child, KESTRO_HOLDING_HOST, nullptr, nullptr,
-                          const_cast<char **>(argv), envp.data()),
-            0);
-  int status = 0;
-  const bool ended = Eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; });
-  if (!ended) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  }
-  ASSERT_TRUE(ended);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  HostProcess holder(KESTRO_HOLDING_HOST,
+                     {Root(), dir_.Path().substr(5) + "/broker", BrokerSettings::UpdateKeyPath(),
+                      project, "20"},
+                     {noLeakCheck});
+  ASSERT_TRUE(holder.Started());
+  ASSERT_TRUE(holder.WaitForExit(std::chrono::seconds(static_cast<int>(kBound))));
+  EXPECT_EQ(holder.ExitStatus(), 0) << "(128 + N: ended by signal N)";
 }
 
 }  // namespace
