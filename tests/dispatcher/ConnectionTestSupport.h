@@ -197,9 +197,8 @@ class ConnectionTest : public InstallTest {
   void SetUp() override {
     InstallTest::SetUp();
     ASSERT_EQ(dir_.Path().rfind("/tmp/", 0), 0u) << "the endpoint must be below /tmp";
-    // An identifier that puts the control endpoint into this test's folder.
     qkfoundation::duskwell::EndpointIdentifiers::SetBroker(
-        qkfoundation::data::IQKString::UTF8String((dir_.Path().substr(5) + "/broker").c_str()));
+        qkfoundation::data::IQKString::UTF8String(BrokerId().c_str()));
     MakeExecutable(SharedSupportBroker());
     ReceiveLoopTiming::Set(&timing_);
   }
@@ -214,6 +213,9 @@ class ConnectionTest : public InstallTest {
     InstallTest::TearDown();
   }
 
+  // The broker identifier that puts the control endpoint into this test's
+  // folder.
+  std::string BrokerId() const { return dir_.Path().substr(5) + "/broker"; }
   std::string ControlPath() {
     return Text(qkfoundation::duskwell::IQKDriveSupport::GetQZPInstance()->CtrlPipeName());
   }

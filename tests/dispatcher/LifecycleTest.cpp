@@ -175,8 +175,7 @@ TEST_F(LifecycleTest, AHostThatExitsHoldingTheDispatcherEndsCleanly) {
       asan ? std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0" : "ASAN_OPTIONS=detect_leaks=0";
   const std::string project = std::to_string(BrokerSettings::UpdateKeyProject());
   HostProcess holder(KESTRO_HOLDING_HOST,
-                     {Root(), dir_.Path().substr(5) + "/broker", BrokerSettings::UpdateKeyPath(),
-                      project, "20"},
+                     {Root(), BrokerId(), BrokerSettings::UpdateKeyPath(), project, "20"},
                      {noLeakCheck});
   ASSERT_TRUE(holder.Started());
   ASSERT_TRUE(holder.WaitForExit(std::chrono::seconds(static_cast<int>(kBound))));
