@@ -19,11 +19,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BrokerDiscovery.h"
 #include "BrokerWire.h"
+#include "Eventually.h"
 #include "HostProcess.h"
 #include "PayloadPattern.h"
 #include "PrivateBrokerSettings.h"
@@ -38,6 +38,7 @@
 namespace {
 
 using namespace ostrel::kestro::api5;
+using qkfoundation::testsupport::Eventually;
 using qkfoundation::testsupport::HostProcess;
 using qkfoundation::testsupport::PayloadPattern;
 using qkfoundation::testsupport::PrivateBus;
@@ -48,6 +49,8 @@ constexpr std::size_t kPayloadSize = 1024;
 constexpr int kBurst = 200;
 constexpr const char *kSenderApp = "com.example.bench.Sender";
 constexpr const char *kReceiverApp = "com.example.bench.Receiver";
+// How long the two hosts may take to join and see each other.
+constexpr std::chrono::seconds kJoinLimit{60};
 
 [[noreturn]] void Fail(const std::string &what) {
   std::fprintf(stderr, "dispatcher_bench: %s\n", what.c_str());
@@ -59,15 +62,6 @@ std::string Text(const T &object, unsigned long (T::*size)() const, void (T::*co
   std::vector<char> buffer((object.*size)());
   (object.*copy)(buffer.data());
   return buffer.data();
-}
-
-bool WaitUntil(const std::function<bool()> &done) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 // The run's bus: this process joined as the sender, the receiving host
@@ -88,14 +82,14 @@ class BenchBus {
         IKestroMessageDispatcher::GetInstance(&m_dispatcher) != 0) {
       Fail("the sender cannot join");
     }
-    if (!WaitUntil([this] { return m_dispatcher->IsDispatcherReady(); })) {
+    if (!Eventually([this] { return m_dispatcher->IsDispatcherReady(); }, kJoinLimit)) {
       Fail("no endpoint list came from the broker");
     }
     m_receiver = m_bus.StartHost(kReceiverApp);
     std::string rest;
     if (!m_receiver->ExpectRest("ready ", rest)) Fail("the receiver cannot join");
     m_receiverId = rest.substr(0, rest.find(' '));
-    if (!WaitUntil([this] { return Knows(m_receiverId); }))
+    if (!Eventually([this] { return Knows(m_receiverId); }, kJoinLimit))
       Fail("the sender never saw the receiver");
 
     SuiteMessage message("kestro.SuiteMessage.e2e.Payload");

@@ -22,6 +22,7 @@
 
 #include "DispatcherTestSupport.h"
 #include "EventData.h"
+#include "Eventually.h"
 #include "IEventDataListener.h"
 #include "ReceiveLoopTiming.h"
 #include "ScriptedBroker.h"
@@ -37,23 +38,12 @@ using ostrel::kestro::servicemgr::IEventDataListener;
 using ostrel::kestro::servicemgr::IXWServiceManager;
 using ostrel::kestro::servicemgr::ReceiveLoopTiming;
 using ostrel::kestro::servicemgr::XWServiceManager;
+using qkfoundation::testsupport::Eventually;
 
 constexpr double kBound = 30.0;  // seconds: far above any expected wait
 
 inline std::string Text(qkfoundation::data::IQKString *string) {
   return string ? string->UTF8String() : "(null)";
-}
-
-// Waits up to `seconds` for `condition`, asking again every few
-// milliseconds; for conditions nothing signals (processes, files).
-template <class Condition>
-bool Eventually(Condition condition, double seconds = kBound) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 // Runs `action` on a thread of its own; true when it ended within

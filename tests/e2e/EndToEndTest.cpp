@@ -6,14 +6,15 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "BusSteps.h"
+#include "Eventually.h"
 #include "HostProcess.h"
 #include "PrivateBus.h"
 
 namespace {
 
+using qkfoundation::testsupport::Eventually;
 using qkfoundation::testsupport::HostPair;
 using qkfoundation::testsupport::HostProcess;
 using qkfoundation::testsupport::PrivateBus;
@@ -123,12 +124,10 @@ TEST_F(EndToEndTest, ControlRequestsAreAnsweredThroughTheirCallbacks) {
     EXPECT_EQ(rest, c.answer);
   }
   // The launched program really ran.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   struct stat made {};
-  while (::stat(launched.c_str(), &made) != 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(::stat(launched.c_str(), &made), 0) << launched << Story(bus, *pair.hostA);
+  EXPECT_TRUE(Eventually([&] { return ::stat(launched.c_str(), &made) == 0; },
+                         std::chrono::seconds(60)))
+      << launched << Story(bus, *pair.hostA);
 }
 
 }  // namespace

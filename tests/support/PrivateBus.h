@@ -28,10 +28,10 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "Eventually.h"
 #include "HostProcess.h"
 #include "TempDir.h"
 
@@ -84,11 +84,12 @@ class PrivateBus {
     // killed.
     std::vector<pid_t> left = Children();
     for (pid_t pid : left) ::kill(pid, SIGTERM);
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-    while (!left.empty() && Clock::now() < deadline) {
-      ReapEnded(left);
-      if (!left.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    Eventually(
+        [&] {
+          ReapEnded(left);
+          return left.empty();
+        },
+        std::chrono::seconds(20));
     for (pid_t pid : left) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
@@ -151,14 +152,19 @@ class PrivateBus {
   }
   // A running broker other than `other`, within `limit`; -1 when none came.
   pid_t WaitForBroker(pid_t other, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const Clock::time_point deadline = Clock::now() + limit;
-    for (;;) {
-      for (pid_t pid : Brokers()) {
-        if (pid != other) return pid;
-      }
-      if (Clock::now() > deadline) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    pid_t found = -1;
+    Eventually(
+        [&] {
+          for (pid_t pid : Brokers()) {
+            if (pid != other) {
+              found = pid;
+              return true;
+            }
+          }
+          return false;
+        },
+        limit);
+    return found;
   }
   void KillBroker(pid_t pid) {
     ::kill(pid, SIGKILL);

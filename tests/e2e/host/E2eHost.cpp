@@ -32,13 +32,16 @@
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
 #include "PayloadPattern.h"
 #include "PrivateBrokerSettings.h"
 
 namespace {
 
 using namespace ostrel::kestro::api5;
+using qkfoundation::testsupport::Eventually;
 
+// Endpoint lists arrive without a callback: the host looks again until then.
 constexpr std::chrono::seconds kWaitLimit{120};
 
 std::mutex g_outputLock;
@@ -94,7 +97,7 @@ class Host : public IKestroMessageListener {
     m_control->AddGetAppPathCallback(&Host::OnPath, this);
     m_control->AddGetProcessIdCallback(&Host::OnProcessId, this);
     m_dispatcher->AddRefreshEndPointsCallback(&Host::OnRefreshed, this);
-    if (!WaitUntil([this] { return m_dispatcher->IsDispatcherReady(); })) {
+    if (!Eventually([this] { return m_dispatcher->IsDispatcherReady(); }, kWaitLimit)) {
       Report("timeout ready");
       return false;
     }
@@ -125,18 +128,18 @@ class Host : public IKestroMessageListener {
       Report("self " + Describe(m_dispatcher->GetSelfEndPoint()));
     } else if (command == "wait-peer") {
       EndPoint peer;
-      if (WaitUntil([&] {
-            return Find([&](const EndPoint &e) { return AppId(e) == argument; }, peer);
-          })) {
+      if (Eventually(
+              [&] { return Find([&](const EndPoint &e) { return AppId(e) == argument; }, peer); },
+              kWaitLimit)) {
         Report("peer " + Describe(peer));
       } else {
         Report("timeout wait-peer");
       }
     } else if (command == "wait-gone") {
       EndPoint ignored;
-      if (WaitUntil([&] {
-            return !Find([&](const EndPoint &e) { return Id(e) == argument; }, ignored);
-          })) {
+      if (Eventually(
+              [&] { return !Find([&](const EndPoint &e) { return Id(e) == argument; }, ignored); },
+              kWaitLimit)) {
         Report("gone " + argument);
       } else {
         Report("timeout wait-gone");
@@ -202,18 +205,6 @@ class Host : public IKestroMessageListener {
     return Text(e, &EndPoint::GetAppIdSize, &EndPoint::GetAppId);
   }
 
-  // Endpoint lists arrive without a callback: look again every few
-  // milliseconds until `done` or the limit.
-  static bool WaitUntil(const std::function<bool()> &done,
-                        std::chrono::seconds limit = kWaitLimit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  }
-
   // The first endpoint of the list for which `match` holds.
   bool Find(const std::function<bool(const EndPoint &)> &match, EndPoint &found) const {
     EndPoint *endPoints = nullptr;
@@ -237,7 +228,7 @@ class Host : public IKestroMessageListener {
     while (std::chrono::steady_clock::now() < deadline) {
       const int before = m_refreshes.load();
       m_dispatcher->RefreshEndPoints();
-      const bool answered = WaitUntil(
+      const bool answered = Eventually(
           [&] { return m_refreshes.load() != before || !m_dispatcher->IsRefreshPending(); },
           std::chrono::seconds(10));
       if (answered && m_refreshes.load() != before &&
