@@ -1,19 +1,18 @@
 // A host for the end-to-end tests: it joins the bus on the test's private
 // broker identifier and install root, then runs the commands the test writes
 // to its standard input, one per line, and reports on its standard output,
-// one line per thing done or received:
+// one line per thing done or received. Once on the bus it says
+// "ready <id> <app id> <version>"; then:
 //
-//   self                      -> self <id> <app id> <version>
 //   wait-peer <app id>        -> peer <id> <app id> <version>   (once on the bus)
 //   wait-gone <id>            -> gone <id>                      (once off the bus)
 //   refresh-until-peer <app id> -> peer <id> <app id> <version> (in a list the broker
 //                                sent in answer to RefreshEndPoints, asked again until then)
-//   send <id|none> <size>     -> sent <code>        a suite message of PayloadPattern(size)
+//   send <id> <size>          -> sent <code>        a suite message of PayloadPattern(size)
 //   installed|running|path|pid <specifier>, launch <specifier> <command line>,
 //   specifiers                -> request <kind> <sequence id> <code>
 //                                answer <kind> <sequence id> <code> <value...>
-//   release                   -> released
-//   quit (or end of input)    -> the dispatcher is released and the host exits 0
+//   quit (or end of input)    -> released                       and the host exits 0
 //
 // Received: "suite <type> from=<app id> size=<n> intact=<yes|no>" and
 // "error <error> <fault>". A wait that gives up says "timeout <command>".
@@ -120,13 +119,7 @@ class Host : public IKestroMessageListener {
     std::string argument;
     words >> command >> argument;
     if (command == "quit") return false;
-    if (command == "release") {
-      Release();
-    } else if (!m_dispatcher) {
-      Report("unavailable " + command);
-    } else if (command == "self") {
-      Report("self " + Describe(m_dispatcher->GetSelfEndPoint()));
-    } else if (command == "wait-peer") {
+    if (command == "wait-peer") {
       EndPoint peer;
       if (Eventually(
               [&] { return Find([&](const EndPoint &e) { return AppId(e) == argument; }, peer); },
@@ -243,13 +236,11 @@ class Host : public IKestroMessageListener {
   void Send(const std::string &destination, std::size_t size) {
     SuiteMessage message("kestro.SuiteMessage.e2e.Payload");
     message.SetSource(m_dispatcher->GetSelfEndPoint());
-    if (destination != "none") {
-      EndPoint to;
-      if (!Find([&](const EndPoint &e) { return Id(e) == destination; }, to)) {
-        to.SetId(destination.c_str());  // a host that is gone keeps only its id
-      }
-      message.SetDestination(to);
+    EndPoint to;
+    if (!Find([&](const EndPoint &e) { return Id(e) == destination; }, to)) {
+      to.SetId(destination.c_str());  // a host that is gone keeps only its id
     }
+    message.SetDestination(to);
     const std::string payload = qkfoundation::testsupport::PayloadPattern(size);
     message.SetPayload(payload.data(), payload.size());
     Report("sent " + std::to_string(m_dispatcher->Send(message)));
