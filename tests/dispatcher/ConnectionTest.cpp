@@ -53,16 +53,6 @@ std::string RuntimeErrorOf(const std::function<void()> &body) {
   return "(no runtime error)";
 }
 
-// The entry of a received map; null when absent.
-IQKType *Entry(IQKMap *map, const char *key) {
-  return map->Get(IQKString::UTF8String(key));
-}
-
-std::string TextEntry(IQKMap *map, const char *key) {
-  auto *string = dynamic_cast<IQKString *>(Entry(map, key));
-  return string ? string->UTF8String() : "(absent or not a string)";
-}
-
 // A 32-bit integer entry (type 1 on the wire); anything else fails.
 ::testing::AssertionResult IsInt32(IQKMap *map, const char *key, int value) {
   auto *number = dynamic_cast<IQKNumber *>(Entry(map, key));

@@ -27,6 +27,7 @@
 #include "ReceiveLoopTiming.h"
 #include "ScriptedBroker.h"
 #include "XWServiceManager.h"
+#include "data/IQKMap.h"
 #include "data/IQKString.h"
 #include "duskwell/EndpointIdentifiers.h"
 #include "duskwell/IQKDriveSupport.h"
@@ -44,6 +45,16 @@ constexpr double kBound = 30.0;  // seconds: far above any expected wait
 
 inline std::string Text(qkfoundation::data::IQKString *string) {
   return string ? string->UTF8String() : "(null)";
+}
+
+// The entry of a map the broker received; null when absent.
+inline qkfoundation::IQKType *Entry(qkfoundation::data::IQKMap *map, const char *key) {
+  return map->Get(qkfoundation::data::IQKString::UTF8String(key));
+}
+
+inline std::string TextEntry(qkfoundation::data::IQKMap *map, const char *key) {
+  auto *string = dynamic_cast<qkfoundation::data::IQKString *>(Entry(map, key));
+  return string ? string->UTF8String() : "(absent or not a string)";
 }
 
 // Runs `action` on a thread of its own; true when it ended within

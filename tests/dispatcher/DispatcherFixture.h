@@ -97,13 +97,6 @@ inline std::map<std::string, std::string> EntriesOf(qkfoundation::data::IQKMap *
   return entries;
 }
 
-// A text entry of a received map; "(absent)" when there is none.
-inline std::string TextEntry(qkfoundation::data::IQKMap *map, const char *key) {
-  auto *text = dynamic_cast<qkfoundation::data::IQKString *>(
-      map->Get(qkfoundation::data::IQKString::UTF8String(key)));
-  return text ? std::string(text->UTF8String()) : "(absent)";
-}
-
 // The process configured and a scripted broker at the control endpoint; no
 // dispatcher yet. Every reference obtained through Obtain is given back at
 // the end.
@@ -159,8 +152,7 @@ class ConfiguredTest : public ConnectionTest {
   std::vector<qkfoundation::data::IQKMap *> DispatchedEvents() {
     std::vector<qkfoundation::data::IQKMap *> events;
     for (const kestro_test::PeerCall &call : Broker().Calls(kestro_test::ScriptedBroker::kDispatch)) {
-      events.push_back(dynamic_cast<qkfoundation::data::IQKMap *>(
-          call.params->Get(qkfoundation::data::IQKString::UTF8String("event"))));
+      events.push_back(dynamic_cast<qkfoundation::data::IQKMap *>(Entry(call.params, "event")));
     }
     return events;
   }
