@@ -20,7 +20,6 @@
 #include "base/IQKException.h"
 #include "base/QKExceptions.h"
 #include "data/IQKMap.h"
-#include "data/IQKMutableMap.h"
 #include "data/IQKNumber.h"
 #include "data/QKStringLiteral.h"
 #include "ncomm/INCRequest.h"
@@ -37,7 +36,6 @@ using qkfoundation::base::IQKException;
 using qkfoundation::base::QKIllegalState;
 using qkfoundation::base::QKRef;
 using qkfoundation::data::IQKMap;
-using qkfoundation::data::IQKMutableMap;
 using qkfoundation::data::IQKNumber;
 using qkfoundation::data::IQKString;
 using qkfoundation::ncomm::INCRequest;
@@ -64,13 +62,6 @@ std::string RuntimeErrorOf(const std::function<void()> &body) {
     return ::testing::AssertionFailure() << key << " is " << number->IntValue();
   }
   return ::testing::AssertionSuccess();
-}
-
-IQKMap *StatusReply(IQKType *status, const char *message) {
-  IQKMutableMap *reply = IQKMutableMap::Map(2);
-  if (status) reply->Set(QK_LITERAL("status"), status);
-  if (message) reply->Set(QK_LITERAL("message"), IQKString::UTF8String(message));
-  return reply;
 }
 
 EventData Record(const std::string &type, const std::string &extensionId = "",

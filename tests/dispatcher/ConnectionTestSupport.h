@@ -28,7 +28,9 @@
 #include "ScriptedBroker.h"
 #include "XWServiceManager.h"
 #include "data/IQKMap.h"
+#include "data/IQKMutableMap.h"
 #include "data/IQKString.h"
+#include "data/QKStringLiteral.h"
 #include "duskwell/EndpointIdentifiers.h"
 #include "duskwell/IQKDriveSupport.h"
 
@@ -55,6 +57,15 @@ inline qkfoundation::IQKType *Entry(qkfoundation::data::IQKMap *map, const char 
 inline std::string TextEntry(qkfoundation::data::IQKMap *map, const char *key) {
   auto *string = dynamic_cast<qkfoundation::data::IQKString *>(Entry(map, key));
   return string ? string->UTF8String() : "(absent or not a string)";
+}
+
+// A reply map {"status": status, "message": message}; null leaves a key out.
+inline qkfoundation::data::IQKMap *StatusReply(qkfoundation::IQKType *status,
+                                               const char *message = nullptr) {
+  qkfoundation::data::IQKMutableMap *reply = qkfoundation::data::IQKMutableMap::Map(2);
+  if (status) reply->Set(QK_LITERAL("status"), status);
+  if (message) reply->Set(QK_LITERAL("message"), qkfoundation::data::IQKString::UTF8String(message));
+  return reply;
 }
 
 // Runs `action` on a thread of its own; true when it ended within

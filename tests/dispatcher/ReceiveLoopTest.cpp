@@ -61,8 +61,7 @@ class ReceiveLoopTest : public ConnectionTest {
 
 TEST_F(ReceiveLoopTest, ReplyWithOnlyAStatusDeliversNothingAndPollsAgainAtOnce) {
   StartLoop();
-  IQKMutableMap *reply = IQKMutableMap::Map(1);
-  reply->Set(QK_LITERAL("status"), IQKNumber::Int(0));
+  IQKMap *reply = StatusReply(IQKNumber::Int(0));
   Broker().QueuePoll(reply);
   Broker().QueuePoll(reply);
   ASSERT_TRUE(Broker().WaitForPolls(3));

@@ -15,8 +15,6 @@
 #include "Messages/IsAppInstalledMessage.h"
 #include "Messages/IsAppRunningMessage.h"
 #include "Messages/LaunchAppMessage.h"
-#include "data/IQKMutableMap.h"
-#include "data/QKStringLiteral.h"
 #include "duskwell/BrokerSettings.h"
 #include "kestro/GetEndPointsMessage.h"
 #include "kestro/KestroMessageErrorCode.h"
@@ -38,7 +36,6 @@ using ostrel::kestro::impl::IsAppRunningMessage;
 using ostrel::kestro::impl::LaunchAppMessage;
 using ostrel::kestro::impl::TargetedControlRequest;
 using qkfoundation::data::IQKMap;
-using qkfoundation::data::IQKMutableMap;
 using qkfoundation::data::IQKNumber;
 using qkfoundation::duskwell::BrokerSettings;
 
@@ -173,9 +170,7 @@ TEST_F(SendTest, OnlyBrokerUpdateAndMissingBrokerClearTheReadyFlag) {
   ASSERT_TRUE(dispatcher_->IsDispatcherReady());
 
   // A reply with a status other than 0 fails the send; the flag stays.
-  IQKMutableMap *refused = IQKMutableMap::Map(1);
-  refused->Set(QK_LITERAL("status"), IQKNumber::Int(3));
-  Broker().SetDispatchReply(refused);
+  Broker().SetDispatchReply(StatusReply(IQKNumber::Int(3)));
   EXPECT_EQ(dispatcher_->Send(*ForeignSuiteMessage()), MESSAGE_ERROR_FAILED);
   EXPECT_TRUE(dispatcher_->IsDispatcherReady());
 
@@ -221,9 +216,7 @@ TEST_F(SendTest, RefreshThatCannotBeSentWaitsForNothing) {
   EXPECT_FALSE(dispatcher_->IsDispatcherReady());
   semaphore_.Remove();
   // A refused reply fails the send the same way.
-  IQKMutableMap *refused = IQKMutableMap::Map(1);
-  refused->Set(QK_LITERAL("status"), IQKNumber::Int(1));
-  Broker().SetDispatchReply(refused);
+  Broker().SetDispatchReply(StatusReply(IQKNumber::Int(1)));
   dispatcher_->RefreshEndPoints();
   EXPECT_FALSE(dispatcher_->IsRefreshPending());
   EXPECT_EQ(Broker().Calls(kestro_test::ScriptedBroker::kDispatch).size(), 1u);
