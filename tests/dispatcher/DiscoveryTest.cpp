@@ -215,10 +215,7 @@ TEST_F(DiscoveryTest, ASemaphoreOfAnotherUserCannotStopTheLibrary) {
   // Made by another user who handed it to root: the maker still counts.
   const std::string keyPath = dir_.Path();
   ::chmod(keyPath.c_str(), 0755);
-  int project = 0;
-  for (project = 1; project < 255; ++project) {
-    if (::semget(::ftok(keyPath.c_str(), project), 0, 0) == -1) break;
-  }
+  const int project = semaphore_.UseFreeKey();
   ForkedChild other([&](int report) {
     char ok = 'n';
     if (::setuid(ForkedChild::kNobody) == 0) {

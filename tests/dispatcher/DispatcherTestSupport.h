@@ -68,13 +68,14 @@ class UpdateSemaphore {
     BrokerSettings::SetUpdateKey(keyPath_, project_);
     return ::semctl(id_, 0, SETVAL, value) == 0;
   }
-  // Points the settings at a key that has no set.
-  void UseFreeKey() {
+  // Points the settings at a key that has no set; the key's project number.
+  int UseFreeKey() {
     for (project_ = 1; project_ < 255; ++project_) {
       const key_t key = ::ftok(keyPath_.c_str(), project_);
       if (key != -1 && ::semget(key, 0, 0) == -1) break;
     }
     BrokerSettings::SetUpdateKey(keyPath_, project_);
+    return project_;
   }
   // Hands the set to another owner (the creator stays).
   bool SetOwner(uid_t uid) {
