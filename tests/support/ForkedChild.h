@@ -46,6 +46,9 @@ class ForkedChild {
   ForkedChild(const ForkedChild &) = delete;
   ForkedChild &operator=(const ForkedChild &) = delete;
 
+  // -1 when the fork failed.
+  pid_t Pid() const { return pid_; }
+
   // The byte the child wrote, '?' when none came.
   char Report() {
     char byte = 0;

@@ -152,20 +152,12 @@ TEST(ProcessTableTest, ListsThisProcessAndAProgramItStartedUnderItsFileName) {
 
 TEST(ProcessTableTest, LeavesOutAProcessOfAnotherUser) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to make a process of another user";
-  pid_t pid = 0;
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ForkedChild other([&](int report) {
-    ::close(fds[0]);
-    const pid_t self = ::getpid();
-    (void)!::write(fds[1], &self, sizeof self);
+  ForkedChild other([](int report) {
     const char ok = ::setuid(ForkedChild::kNobody) == 0 ? 'y' : 'n';
     (void)!::write(report, &ok, 1);
   });
-  ::close(fds[1]);
-  ASSERT_EQ(::read(fds[0], &pid, sizeof pid), static_cast<ssize_t>(sizeof pid));
-  ::close(fds[0]);
   ASSERT_EQ(other.Report(), 'y');
+  const pid_t pid = other.Pid();
 
   std::vector<QKProcessEntry> mine;
   ASSERT_TRUE(QKListUserProcesses(mine));
