@@ -409,12 +409,15 @@ class BrokerTest : public qkfoundation::testsupport::PoolTest {
   }
 
   // Starts the broker with `arguments` after the private control
-  // identifier and log, and waits until it listens.
+  // identifier and log, and waits until it listens. Its standard output is
+  // `stdoutDescriptor` when given (a descriptor of the test's, open until
+  // this returns), else the test's own.
   BrokerProcess &StartBroker(const std::vector<std::string> &arguments = {},
-                             const std::vector<std::string> &environment = {}) {
+                             const std::vector<std::string> &environment = {},
+                             int stdoutDescriptor = -1) {
     std::vector<std::string> all = {"--control-id", controlId_, "--log", LogPath()};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    broker_ = std::make_unique<BrokerProcess>(all, environment, dir_ / "stderr", brokerStdout_);
+    broker_ = std::make_unique<BrokerProcess>(all, environment, dir_ / "stderr", stdoutDescriptor);
     EXPECT_TRUE(WaitUntil([&] { return Listening(path_) || !broker_->Running(); }))
         << "the broker does not listen";
     EXPECT_TRUE(broker_->Running()) << Log() << ReadFile(dir_ / "stderr");
@@ -434,9 +437,6 @@ class BrokerTest : public qkfoundation::testsupport::PoolTest {
   const std::string path_ = SocketPathOf(controlId_);
   std::unique_ptr<BrokerProcess> broker_;
   bool expectCleanExit_ = true;
-  // The broker's standard output when set (a descriptor of the test's, kept
-  // open across the start); else the test's own.
-  int brokerStdout_ = -1;
 
  private:
   std::vector<std::unique_ptr<TestHost>> hosts_;

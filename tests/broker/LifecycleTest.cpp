@@ -105,10 +105,8 @@ TEST_F(LifecycleTest, IdleBrokerExitsAndRemovesItsSocket) {
 TEST_F(LifecycleTest, ServingBrokerLetsGoOfTheStandardStreamsItWasGiven) {
   int output[2];
   ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
-  brokerStdout_ = output[1];
-  StartBroker();
+  StartBroker({}, {}, output[1]);
   ::close(output[1]);
-  brokerStdout_ = -1;
   // The end of the stream comes while the broker serves on.
   pollfd readable{output[0], POLLIN, 0};
   ASSERT_EQ(::poll(&readable, 1, 30000), 1) << "the broker keeps its standard output";
