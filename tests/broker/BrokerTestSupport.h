@@ -399,10 +399,8 @@ class BrokerTest : public qkfoundation::testsupport::PoolTest {
   void TearDown() override {
     hosts_.clear();
     if (broker_) {
-      const int status = broker_->Terminate();
-      if (expectCleanExit_) {
-        EXPECT_EQ(status, 0) << Log() << "standard error:\n" << ReadFile(dir_ / "stderr");
-      }
+      EXPECT_EQ(broker_->Terminate(), 0) << Log() << "standard error:\n"
+                                         << ReadFile(dir_ / "stderr");
       broker_.reset();
     }
     PoolTest::TearDown();
@@ -436,7 +434,6 @@ class BrokerTest : public qkfoundation::testsupport::PoolTest {
   const std::string controlId_ = ControlIdIn(dir_.Path());
   const std::string path_ = SocketPathOf(controlId_);
   std::unique_ptr<BrokerProcess> broker_;
-  bool expectCleanExit_ = true;
 
  private:
   std::vector<std::unique_ptr<TestHost>> hosts_;
