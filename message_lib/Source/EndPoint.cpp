@@ -1,7 +1,6 @@
 #include "kestro/EndPoint.h"
 
 #include <cstring>
-#include <utility>
 
 #include "Messages/KestroMessageCommon.h"
 #include "Messages/XmlDocument.h"
@@ -55,9 +54,7 @@ EndPoint::EndPoint(const EndPoint &other) : m_id(nullptr), m_appId(nullptr), m_a
 EndPoint &EndPoint::operator=(const EndPoint &other) {
   if (this != &other) {
     EndPoint copy(other);
-    std::swap(m_id, copy.m_id);
-    std::swap(m_appId, copy.m_appId);
-    std::swap(m_appVersion, copy.m_appVersion);
+    KestroMessageCommon::SwapEndPoints(*this, copy);
   }
   return *this;
 }
