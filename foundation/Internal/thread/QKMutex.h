@@ -22,8 +22,9 @@ class QKMutex {
   QKMutex &operator=(const QKMutex &) = delete;
 
   void Lock();
-  // Takes the mutex only when nobody else holds it (the holder itself may
-  // enter again); false without waiting otherwise.
+  // Takes the mutex only when it is free, or held by the caller and
+  // recursive; false without waiting otherwise (the holder of an
+  // error-checking or normal mutex gets false too).
   bool TryLock();
   void Unlock();
 
