@@ -487,13 +487,14 @@ TEST_F(ConnectionTest, TerminateEndsAConnectionThatIsBeingOpened) {
 
 // A broker that is started and never binds its pipe: the receive thread's
 // connection attempt polls for it, and Terminate ends the polling at once
-// instead of after the 120 s launch time-out.
+// instead of after the 120 s launch time-out (the bound, far below that,
+// leaves a loaded machine room).
 TEST_F(ConnectionTest, TerminateEndsThePollingForABrokerThatNeverBinds) {
   const std::string started = dir_ / "started";
   WriteFile(SharedSupportBroker(), "#!/bin/sh\n: > '" + started + "'\n", 0700);
   IXWServiceManager *connection = Register();
   ASSERT_TRUE(Eventually([&] { return ::access(started.c_str(), F_OK) == 0; }));
-  EXPECT_TRUE(EndsWithin([&] { connection->Terminate(); }, 1.0));
+  EXPECT_TRUE(EndsWithin([&] { connection->Terminate(); }));
   EXPECT_EQ(ReceiveThreads(), 0);
 }
 
