@@ -31,6 +31,7 @@
 #include "RatioReporter.h"
 #include "RawRelay.h"
 #include "RelayFloor.h"
+#include "TextOf.h"
 #include "base/IQKAutoReleasePool.h"
 #include "duskwell/BrokerSettings.h"
 #include "kestro/Kestro.h"
@@ -42,6 +43,7 @@ using qkfoundation::testsupport::Eventually;
 using qkfoundation::testsupport::HostProcess;
 using qkfoundation::testsupport::PayloadPattern;
 using qkfoundation::testsupport::PrivateBus;
+using qkfoundation::testsupport::TextOf;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kPayloadSize = 1024;
@@ -55,13 +57,6 @@ constexpr std::chrono::seconds kJoinLimit{60};
 [[noreturn]] void Fail(const std::string &what) {
   std::fprintf(stderr, "dispatcher_bench: %s\n", what.c_str());
   std::exit(1);
-}
-
-template <class T>
-std::string Text(const T &object, unsigned long (T::*size)() const, void (T::*copy)(char *) const) {
-  std::vector<char> buffer((object.*size)());
-  (object.*copy)(buffer.data());
-  return buffer.data();
 }
 
 // The run's bus: this process joined as the sender, the receiving host
@@ -111,7 +106,7 @@ class BenchBus {
   const SuiteMessage &Message() const { return *m_message; }
   // The data element of the message, as Send puts it on the wire.
   std::string Data() const {
-    return Text(*m_message, &SuiteMessage::GetDataSize, &SuiteMessage::GetData);
+    return TextOf(*m_message, &SuiteMessage::GetDataSize, &SuiteMessage::GetData);
   }
   // Waits for the receiver's report of one message.
   bool Received() {
@@ -127,7 +122,7 @@ class BenchBus {
     bool known = false;
     if (m_dispatcher->GetEndPoints(&endPoints, &count) != 0) return false;
     for (uint64_t i = 0; i < count; ++i) {
-      known |= Text(endPoints[i], &EndPoint::GetIdSize, &EndPoint::GetId) == id;
+      known |= TextOf(endPoints[i], &EndPoint::GetIdSize, &EndPoint::GetId) == id;
     }
     m_dispatcher->FreeEndPoints(endPoints);
     return known;

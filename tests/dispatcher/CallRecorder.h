@@ -46,8 +46,8 @@ inline CallLog &Calls() {
 
 inline std::string Describe(const ostrel::kestro::api5::KestroMessage &message) {
   return TypeOf(message) + " from " +
-         TextOf(message.GetAppIdSize(), [&](char *out) { message.GetAppId(out); }) + " " +
-         TextOf(message.GetAppVersionSize(), [&](char *out) { message.GetAppVersion(out); }) +
+         TextOf(message, &KestroMessage::GetAppIdSize, &KestroMessage::GetAppId) + " " +
+         TextOf(message, &KestroMessage::GetAppVersionSize, &KestroMessage::GetAppVersion) +
          (message.GetScope() == ostrel::kestro::api5::SUITE ? " suite" : " host");
 }
 

@@ -19,6 +19,7 @@
 #include "ConnectionTestSupport.h"
 #include "DispatcherStatics.h"
 #include "KestroMessageDispatcher.h"
+#include "TextOf.h"
 #include "data/IQKMap.h"
 #include "data/IQKNumber.h"
 #include "data/IQKString.h"
@@ -29,10 +30,13 @@
 
 namespace dispatchertest {
 
+using ostrel::kestro::api5::EndPoint;
 using ostrel::kestro::api5::IKestroMessageDispatcher;
 using ostrel::kestro::api5::IKestroMessageDispatcherControl;
+using ostrel::kestro::api5::KestroMessage;
 using ostrel::kestro::impl::DispatcherStatics;
 using ostrel::kestro::impl::KestroMessageDispatcher;
+using qkfoundation::testsupport::TextOf;
 
 constexpr const char *kAppId = "com.example.TestHost";
 constexpr const char *kAppVersion = "2.5";
@@ -53,24 +57,16 @@ inline bool ConfigureProcess() {
          std::string(appId) == kAppId && std::string(appVersion) == kAppVersion;
 }
 
-// The text of a message's size-then-copy pair.
-template <class Size, class Copy>
-std::string TextOf(Size size, Copy copy) {
-  std::vector<char> buffer(size);
-  copy(buffer.data());
-  return std::string(buffer.data());
+inline std::string DataOf(const KestroMessage &message) {
+  return TextOf(message, &KestroMessage::GetDataSize, &KestroMessage::GetData);
 }
 
-inline std::string DataOf(const ostrel::kestro::api5::KestroMessage &message) {
-  return TextOf(message.GetDataSize(), [&](char *out) { message.GetData(out); });
+inline std::string XmlOf(const EndPoint &endPoint) {
+  return TextOf(endPoint, &EndPoint::GetXmlSize, &EndPoint::ToXml);
 }
 
-inline std::string XmlOf(const ostrel::kestro::api5::EndPoint &endPoint) {
-  return TextOf(endPoint.GetXmlSize(), [&](char *out) { endPoint.ToXml(out); });
-}
-
-inline std::string TypeOf(const ostrel::kestro::api5::KestroMessage &message) {
-  return TextOf(message.GetTypeSize(), [&](char *out) { message.GetType(out); });
+inline std::string TypeOf(const KestroMessage &message) {
+  return TextOf(message, &KestroMessage::GetTypeSize, &KestroMessage::GetType);
 }
 
 // A received map as texts: each key with its value, strings as they are,

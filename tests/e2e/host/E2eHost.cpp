@@ -34,11 +34,13 @@
 #include "Eventually.h"
 #include "PayloadPattern.h"
 #include "PrivateBrokerSettings.h"
+#include "TextOf.h"
 
 namespace {
 
 using namespace ostrel::kestro::api5;
 using qkfoundation::testsupport::Eventually;
+using qkfoundation::testsupport::TextOf;
 
 // Endpoint lists arrive without a callback: the host looks again until then.
 constexpr std::chrono::seconds kWaitLimit{120};
@@ -52,17 +54,10 @@ void Report(const std::string &line) {
   std::fflush(stdout);
 }
 
-template <class T>
-std::string Text(const T &object, unsigned long (T::*size)() const, void (T::*copy)(char *) const) {
-  std::vector<char> buffer((object.*size)());
-  (object.*copy)(buffer.data());
-  return std::string(buffer.data());
-}
-
 std::string Describe(const EndPoint &endPoint) {
-  return Text(endPoint, &EndPoint::GetIdSize, &EndPoint::GetId) + " " +
-         Text(endPoint, &EndPoint::GetAppIdSize, &EndPoint::GetAppId) + " " +
-         Text(endPoint, &EndPoint::GetAppVersionSize, &EndPoint::GetAppVersion);
+  return TextOf(endPoint, &EndPoint::GetIdSize, &EndPoint::GetId) + " " +
+         TextOf(endPoint, &EndPoint::GetAppIdSize, &EndPoint::GetAppId) + " " +
+         TextOf(endPoint, &EndPoint::GetAppVersionSize, &EndPoint::GetAppVersion);
 }
 
 // Newlines would split a report in two.
@@ -174,8 +169,8 @@ class Host : public IKestroMessageListener {
 
   void HandleMessage(const KestroMessage *message) override {
     if (const auto *error = dynamic_cast<const ErrorMessage *>(message)) {
-      Report("error " + Text(*error, &ErrorMessage::GetErrorSize, &ErrorMessage::GetError) + " " +
-             OneLine(Text(*error, &ErrorMessage::GetFaultSize, &ErrorMessage::GetFault)));
+      Report("error " + TextOf(*error, &ErrorMessage::GetErrorSize, &ErrorMessage::GetError) + " " +
+             OneLine(TextOf(*error, &ErrorMessage::GetFaultSize, &ErrorMessage::GetFault)));
       return;
     }
     const auto *suite = dynamic_cast<const SuiteMessage *>(message);
@@ -185,17 +180,17 @@ class Host : public IKestroMessageListener {
     const std::size_t size = payload.size() - 1;
     const bool intact =
         std::string(payload.data(), size) == qkfoundation::testsupport::PayloadPattern(size);
-    Report("suite " + Text(*message, &KestroMessage::GetTypeSize, &KestroMessage::GetType) +
-           " from=" + Text(*message, &KestroMessage::GetAppIdSize, &KestroMessage::GetAppId) +
+    Report("suite " + TextOf(*message, &KestroMessage::GetTypeSize, &KestroMessage::GetType) +
+           " from=" + TextOf(*message, &KestroMessage::GetAppIdSize, &KestroMessage::GetAppId) +
            " size=" + std::to_string(size) + " intact=" + (intact ? "yes" : "no"));
   }
 
  private:
   static std::string Id(const EndPoint &e) {
-    return Text(e, &EndPoint::GetIdSize, &EndPoint::GetId);
+    return TextOf(e, &EndPoint::GetIdSize, &EndPoint::GetId);
   }
   static std::string AppId(const EndPoint &e) {
-    return Text(e, &EndPoint::GetAppIdSize, &EndPoint::GetAppId);
+    return TextOf(e, &EndPoint::GetAppIdSize, &EndPoint::GetAppId);
   }
 
   // The first endpoint of the list for which `match` holds.
