@@ -13,12 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "DispatcherFixture.h"
+#include "TextOf.h"
 #include "kestro/DispatcherCallbacks.h"
 #include "kestro/IKestroMessageListener.h"
 #include "kestro/KestroMessage.h"
 
 namespace dispatchertest {
+
+using ostrel::kestro::api5::KestroMessage;
+using qkfoundation::testsupport::TextOf;
 
 // Written on the receive thread, read on the test's.
 class CallLog {
@@ -44,8 +47,8 @@ inline CallLog &Calls() {
   return log;
 }
 
-inline std::string Describe(const ostrel::kestro::api5::KestroMessage &message) {
-  return TypeOf(message) + " from " +
+inline std::string Describe(const KestroMessage &message) {
+  return TextOf(message, &KestroMessage::GetTypeSize, &KestroMessage::GetType) + " from " +
          TextOf(message, &KestroMessage::GetAppIdSize, &KestroMessage::GetAppId) + " " +
          TextOf(message, &KestroMessage::GetAppVersionSize, &KestroMessage::GetAppVersion) +
          (message.GetScope() == ostrel::kestro::api5::SUITE ? " suite" : " host");

@@ -65,10 +65,6 @@ inline std::string XmlOf(const EndPoint &endPoint) {
   return TextOf(endPoint, &EndPoint::GetXmlSize, &EndPoint::ToXml);
 }
 
-inline std::string TypeOf(const KestroMessage &message) {
-  return TextOf(message, &KestroMessage::GetTypeSize, &KestroMessage::GetType);
-}
-
 // A received map as texts: each key with its value, strings as they are,
 // 32-bit integers as "int N", any other value by its description.
 inline std::map<std::string, std::string> EntriesOf(qkfoundation::data::IQKMap *map) {
