@@ -4,7 +4,6 @@
 // back-off.
 #include <sys/stat.h>
 
-#include <functional>
 #include <typeinfo>
 
 #include "ConnectionTestSupport.h"
@@ -57,6 +56,12 @@ class ReceiveLoopTest : public ConnectionTest {
     Register();
     ASSERT_TRUE(Broker().WaitForHeldPolls(1));
   }
+  // Ends the connection when it goes: declared after a local that the
+  // receive loop uses, it ends the loop before that local is gone.
+  struct DisconnectFirst {
+    ReceiveLoopTest *test;
+    ~DisconnectFirst() { test->Disconnect(); }
+  };
 };
 
 TEST_F(ReceiveLoopTest, ReplyWithOnlyAStatusDeliversNothingAndPollsAgainAtOnce) {
@@ -173,11 +178,7 @@ TEST_F(ReceiveLoopTest, AListenerThatThrowsEndsThePass) {
       }
     }
   } listener;
-  // The loop must be gone before the listener is.
-  struct EndFirst {
-    std::function<void()> end;
-    ~EndFirst() { end(); }
-  } endFirst{[this] { Disconnect(); }};
+  DisconnectFirst endFirst{this};
   ASSERT_EQ(Connect()->RegisterForEvents("test.channel", "a", "b", &listener), MESSAGE_ERROR_NONE);
   ASSERT_TRUE(Broker().WaitForHeldPolls(1));
   Broker().QueuePoll(ReplyWith({EventMap("first"), EventMap("second")}));
@@ -308,11 +309,7 @@ TEST_F(ReceiveLoopTest, TerminateJustBeforeTheWaitIsNotLost) {
   LateTiming late(connection);
   late.Stop();
   ReceiveLoopTiming::Set(&late);
-  // The loop must be gone before `late` is.
-  struct EndFirst {
-    std::function<void()> end;
-    ~EndFirst() { end(); }
-  } endFirst{[this] { Disconnect(); }};
+  DisconnectFirst endFirst{this};
   ASSERT_EQ(connection->RegisterForEvents("test.channel", "a", "b", &listener_),
             MESSAGE_ERROR_NONE);
   ASSERT_TRUE(Broker().WaitForHeldPolls(1));
