@@ -71,7 +71,8 @@ ControlPipe::Opening ControlPipe::Open(std::string &message) {
 }
 
 void ControlPipe::Close() {
-  if (!server_) return;
+  // The broker closes the pipe when it stops, and the destructor again.
+  if (!server_ || !server_->IsOpen()) return;
   qkfoundation::ncomm::NCPoolScope pool;
   try {
     // While the lock is held no other broker replaces the socket, so the

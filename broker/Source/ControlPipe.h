@@ -33,9 +33,8 @@ class ControlPipe {
   Opening Open(std::string &message);
   // The listening server, borrowed; null unless Open listened.
   qkfoundation::io::IQKPipeServer *Server() const { return server_.Get(); }
-  // Stops listening and removes the socket file.
+  // Stops listening and removes the socket file; once closed, does nothing.
   void Close();
-  const std::string &Path() const { return path_; }
 
  private:
   // Whether a process listens on the socket at the path.
