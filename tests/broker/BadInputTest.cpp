@@ -82,20 +82,29 @@ IQKMap *GoodEvent() {
               {"sessionid", Str("raw")}});
 }
 
-// Sends `header`, which ends with the length of a string of 65 MiB, then
-// the string; the broker may close the connection before all of it is
-// written.
-void SendOverTheLimit(RawClient &client, const std::vector<uint8_t> &header) {
-  client.SendBytes(header);
-  const std::vector<uint8_t> chunk(1 << 20, 'a');
-  try {
-    for (int i = 0; i < 65; ++i) client.SendBytes(chunk);
-  } catch (qkfoundation::base::IQKException &) {
-    // The broker closed the connection at its limit.
+class BadInputTest : public BrokerTest {
+ protected:
+  // On a connection of its own (opened without the handshake unless
+  // `handshake`), sends `header`, which ends with the length of a string of
+  // 65 MiB, then the string: the broker ends that connection at its limit,
+  // says so in its log and serves the others on.
+  void ExpectOverTheLimitEndsItsConnection(bool handshake, const std::vector<uint8_t> &header) {
+    StartBroker();
+    RawClient big(path_, handshake);
+    big.SendBytes(header);
+    const std::vector<uint8_t> chunk(1 << 20, 'a');
+    try {
+      for (int i = 0; i < 65; ++i) big.SendBytes(chunk);
+    } catch (qkfoundation::base::IQKException &) {
+      // The broker closed the connection at its limit.
+    }
+    EXPECT_EQ(big.Read(), nullptr);
+    EXPECT_NE(ReadFile(LogPath()).find("Value larger than 67108864 bytes"), std::string::npos)
+        << Log();
+    TestHost &host = Host("com.example.Editor");
+    EXPECT_EQ(host.Dispatch("kestro.GetEndPoints", "").status, 0);
   }
-}
-
-class BadInputTest : public BrokerTest {};
+};
 
 TEST_F(BadInputTest, MalformedRequestsGetAnErrorReplyAndTheConnectionGoesOn) {
   StartBroker();
@@ -183,35 +192,22 @@ TEST_F(BadInputTest, UndecodableValueEndsItsConnectionOnly) {
 }
 
 TEST_F(BadInputTest, RequestOverTheLimitEndsItsConnection) {
-  StartBroker();
-  RawClient big(path_);
   // [ "mivo.dispatchevent", { "x": a string of 65 MiB
-  SendOverTheLimit(big, {0,   0,   0,   6,   0,    0,    0,   2,  // [
-                         0,   0,   0,   4,   0,    0,    0,   18,  'm', 'i', 'v', 'o',
-                         '.', 'd', 'i', 's',                                          //
-                         'p', 'a', 't', 'c', 'h',  'e',  'v', 'e', 'n', 't', 0,   0,  // call
-                         0,   0,   0,   7,   0,    0,    0,   1,                      // {
-                         0,   0,   0,   4,   0,    0,    0,   1,   'x', 0,   0,   0,  // "x":
-                         0,   0,   0,   4,   0x04, 0x10, 0,   0});                    // 65 MiB
-  EXPECT_EQ(big.Read(), nullptr);
-  EXPECT_NE(ReadFile(LogPath()).find("Value larger than 67108864 bytes"), std::string::npos)
-      << Log();
-  TestHost &host = Host("com.example.Editor");
-  EXPECT_EQ(host.Dispatch("kestro.GetEndPoints", "").status, 0);
+  ExpectOverTheLimitEndsItsConnection(
+      true, {0,   0,   0,   6,   0,    0,    0,   2,  // [
+             0,   0,   0,   4,   0,    0,    0,   18,  'm', 'i', 'v', 'o',
+             '.', 'd', 'i', 's',                                          //
+             'p', 'a', 't', 'c', 'h',  'e',  'v', 'e', 'n', 't', 0,   0,  // call
+             0,   0,   0,   7,   0,    0,    0,   1,                      // {
+             0,   0,   0,   4,   0,    0,    0,   1,   'x', 0,   0,   0,  // "x":
+             0,   0,   0,   4,   0x04, 0x10, 0,   0});                    // 65 MiB
 }
 
 TEST_F(BadInputTest, HandshakeOverTheLimitEndsItsConnection) {
-  StartBroker();
-  RawClient big(path_, false);
-  // { "x": a string of 65 MiB
-  SendOverTheLimit(big, {0, 0, 0, 7, 0,    0,    0, 1,                // {
-                         0, 0, 0, 4, 0,    0,    0, 1, 'x', 0, 0, 0,  // "x":
-                         0, 0, 0, 4, 0x04, 0x10, 0, 0});              // 65 MiB
-  EXPECT_EQ(big.Read(), nullptr) << "no answer to the handshake";
-  EXPECT_NE(ReadFile(LogPath()).find("Value larger than 67108864 bytes"), std::string::npos)
-      << Log();
-  TestHost &host = Host("com.example.Editor");
-  EXPECT_EQ(host.Dispatch("kestro.GetEndPoints", "").status, 0);
+  // { "x": a string of 65 MiB, with no answer to the handshake
+  ExpectOverTheLimitEndsItsConnection(false, {0, 0, 0, 7, 0,    0,    0, 1,                // {
+                                              0, 0, 0, 4, 0,    0,    0, 1, 'x', 0, 0, 0,  // "x":
+                                              0, 0, 0, 4, 0x04, 0x10, 0, 0});              // 65 MiB
 }
 
 TEST_F(BadInputTest, FullQueueIsRefusedAndNothingAcceptedIsLost) {
