@@ -24,6 +24,7 @@
 #include "NetTestSupport.h"
 #include "PoolTest.h"
 #include "TempDir.h"
+#include "TextOf.h"
 #include "base/IQKException.h"
 #include "base/QKRef.h"
 #include "data/IQKList.h"
@@ -55,6 +56,7 @@ using qkfoundation::ncomm::INCChannelFactory;
 using qkfoundation::ncomm::INCRequest;
 using qkfoundation::ncomm::INCService;
 using qkfoundation::ncomm::NCPoolScope;
+using qkfoundation::testsupport::TextOf;
 
 inline IQKString *Str(const std::string &text) {
   return IQKString::UTF8String(text.c_str(), text.size());
@@ -341,9 +343,7 @@ struct EndPointList {
 };
 
 inline std::string IdOf(const EndPoint &endpoint) {
-  std::vector<char> id(endpoint.GetIdSize());
-  endpoint.GetId(id.data());
-  return id.data();
+  return TextOf(endpoint, &EndPoint::GetIdSize, &EndPoint::GetId);
 }
 
 inline EndPointList ReadEndPointList(const Event &event) {
@@ -378,17 +378,15 @@ inline std::string SuiteData(const std::string &payload, const std::vector<std::
   std::vector<EndPoint> destinations(to.size());
   for (std::size_t i = 0; i < to.size(); ++i) destinations[i].SetId(to[i].c_str());
   message.SetDestinations(destinations.data(), destinations.size());
-  std::vector<char> data(message.GetDataSize());
-  message.GetData(data.data());
-  return data.data();
+  return TextOf(message, &ostrel::kestro::api5::SuiteMessage::GetDataSize,
+                &ostrel::kestro::api5::SuiteMessage::GetData);
 }
 
 inline std::string PayloadOf(const Event &event) {
   ostrel::kestro::api5::SuiteMessage message(event.type.c_str());
   message.SetData(event.data.c_str());
-  std::vector<char> payload(message.GetPayloadSize());
-  message.GetPayload(payload.data());
-  return payload.data();
+  return TextOf(message, &ostrel::kestro::api5::SuiteMessage::GetPayloadSize,
+                &ostrel::kestro::api5::SuiteMessage::GetPayload);
 }
 
 // A broker on a private control identifier whose socket, lock file and log

@@ -170,9 +170,7 @@ TEST_F(BusTest, EndPointListsWaitingForTheirPollStayUnderTheCapAndShowTheBusWhen
   std::vector<EndPoint> endpoints(list.GetResultCount());
   list.GetResult(endpoints.data());
   EXPECT_EQ(IdOf(endpoints.back()), "100");
-  std::vector<char> taken(endpoints.back().GetAppIdSize());
-  endpoints.back().GetAppId(taken.data());
-  EXPECT_EQ(taken.data(), appId);
+  EXPECT_EQ(TextOf(endpoints.back(), &EndPoint::GetAppIdSize, &EndPoint::GetAppId), appId);
   // A list taken leaves nothing behind for its registration.
   EXPECT_TRUE(Take(bus, first).empty());
   // One put back after a failed reply is out of date at the next arrival.

@@ -61,9 +61,9 @@ class ControlTest : public BrokerTest {
   // Sends the request and polls for its response.
   template <class Request>
   Response Ask(Request &request) {
-    std::vector<char> data(request.GetDataSize());
-    request.GetData(data.data());
-    return AskRaw(Request::TYPE, data.data());
+    using ostrel::kestro::api5::KestroMessage;
+    return AskRaw(Request::TYPE, TextOf<KestroMessage>(request, &KestroMessage::GetDataSize,
+                                                       &KestroMessage::GetData));
   }
   Response AskRaw(const std::string &type, const std::string &data) {
     Response response;

@@ -171,14 +171,12 @@ TEST_F(RoutingTest, UnreachableDestinationIsNamedInTheFault) {
             0);
   const PollReply reply = hosts[0]->Poll();
   ASSERT_EQ(reply.events.size(), 1u) << Log();
-  ostrel::kestro::api5::ErrorMessage error;
+  using ostrel::kestro::api5::ErrorMessage;
+  ErrorMessage error;
   error.SetData(reply.events[0].data.c_str());
-  std::vector<char> text(error.GetErrorSize());
-  error.GetError(text.data());
-  EXPECT_STREQ(text.data(), "DestinationUnreachable");
-  std::vector<char> fault(error.GetFaultSize());
-  error.GetFault(fault.data());
-  const std::string faultText = fault.data();
+  EXPECT_EQ(TextOf(error, &ErrorMessage::GetErrorSize, &ErrorMessage::GetError),
+            "DestinationUnreachable");
+  const std::string faultText = TextOf(error, &ErrorMessage::GetFaultSize, &ErrorMessage::GetFault);
   EXPECT_NE(faultText.find("kestro.SuiteMessage.test.Note"), std::string::npos) << faultText;
   EXPECT_NE(faultText.find("<endPointId>4711</endPointId>"), std::string::npos) << faultText;
   EXPECT_EQ(reply.events[0].appId, "com.ostrel.OstrelIPCBroker");
