@@ -269,7 +269,7 @@ TEST_F(BadInputTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
   clients.back()->Close();
   clients.pop_back();
   std::unique_ptr<RawClient> next;
-  EXPECT_TRUE(WaitUntil([&] {
+  EXPECT_TRUE(Eventually([&] {
     try {
       next = std::make_unique<RawClient>(path_);
       return true;

@@ -14,13 +14,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "Eventually.h"
 #include "NetTestSupport.h"
 #include "PoolTest.h"
 #include "TempDir.h"
@@ -56,6 +55,7 @@ using qkfoundation::ncomm::INCChannelFactory;
 using qkfoundation::ncomm::INCRequest;
 using qkfoundation::ncomm::INCService;
 using qkfoundation::ncomm::NCPoolScope;
+using qkfoundation::testsupport::Eventually;
 using qkfoundation::testsupport::TextOf;
 
 inline IQKString *Str(const std::string &text) {
@@ -76,17 +76,6 @@ inline std::string ReadFile(const std::string &path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Polls `condition` every 10 ms for at most `seconds`: for what another
-// process does, with a bound generous enough for the sanitizers.
-inline bool WaitUntil(const std::function<bool()> &condition, double seconds = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 // A control identifier of this run only, whose socket is in `folder` (a
@@ -156,7 +145,7 @@ class BrokerProcess {
   // The exit status once the process has ended within `seconds`; -1 when it
   // has not, -2 when it was killed by a signal.
   int WaitForExit(double seconds = 30) {
-    WaitUntil([&] { return !Running(); }, seconds);
+    Eventually([&] { return !Running(); }, std::chrono::duration<double>(seconds));
     if (!reaped_) return -1;
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -2;
   }
@@ -414,7 +403,7 @@ class BrokerTest : public qkfoundation::testsupport::PoolTest {
     std::vector<std::string> all = {"--control-id", controlId_, "--log", LogPath()};
     all.insert(all.end(), arguments.begin(), arguments.end());
     broker_ = std::make_unique<BrokerProcess>(all, environment, dir_ / "stderr", stdoutDescriptor);
-    EXPECT_TRUE(WaitUntil([&] { return Listening(path_) || !broker_->Running(); }))
+    EXPECT_TRUE(Eventually([&] { return Listening(path_) || !broker_->Running(); }))
         << "the broker does not listen";
     EXPECT_TRUE(broker_->Running()) << Log() << ReadFile(dir_ / "stderr");
     return *broker_;

@@ -127,9 +127,9 @@ TEST_F(BusTest, KeptEventsExpireWhileTheHousekeepingWaits) {
   });
   // The housekeeping holds the bus until it waits: once the registration has
   // gone, it waits for the idle time.
-  ASSERT_TRUE(WaitUntil([&] { return bus.RegistrationCount() == 0; }));
+  ASSERT_TRUE(Eventually([&] { return bus.RegistrationCount() == 0; }));
   ASSERT_TRUE(bus.SendEndPointList({"early", "c"}).accepted);
-  EXPECT_TRUE(WaitUntil([&] { return bus.QueuedBytes() == 0; })) << "the kept event stayed";
+  EXPECT_TRUE(Eventually([&] { return bus.QueuedBytes() == 0; })) << "the kept event stayed";
   bus.Stop(Bus::StopReason::kSignal);
   housekeeping.join();
 }

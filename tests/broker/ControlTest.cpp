@@ -161,7 +161,7 @@ TEST_F(ControlTest, LaunchedApplicationRunsUnderItsPidAndPath) {
   EXPECT_EQ(launched.type, "kestro.ControlMessage.LaunchApp.Response");
   EXPECT_EQ(launched.sequenceId, 5u);
   ASSERT_EQ(launched.code, 0) << Log();
-  ASSERT_TRUE(WaitUntil([&] { return Exists(dir_ / "started"); })) << Log();
+  ASSERT_TRUE(Eventually([&] { return Exists(dir_ / "started"); })) << Log();
   launched_ = std::stoi(ReadFile(dir_ / "started"));
 
   const Response running = AskAbout<IsAppRunningMessage>("com.example.App", 6);

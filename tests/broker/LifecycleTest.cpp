@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "BrokerTestSupport.h"
 #include "NetTestSupport.h"
 

@@ -211,7 +211,7 @@ TEST_F(RoutingTest, NewerPollAnswersTheOlderAtOnceWithoutEvents) {
   TestHost other(path_, hosts[1]->Session(), hosts[1]->AppId());
   std::future<PollReply> polls[2] = {hosts[1]->PollLater(), other.PollLater()};
   int answered = -1;
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(Eventually([&] {
     for (int i = 0; i < 2; ++i) {
       if (polls[i].wait_for(std::chrono::seconds(0)) == std::future_status::ready) answered = i;
     }
