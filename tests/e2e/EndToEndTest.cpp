@@ -51,7 +51,9 @@ TEST_F(EndToEndTest, HostsStartingAtOnceShareOneBroker) {
   const std::string bId = AwaitPeer(bus, *pair.hostA, "wait-peer", kAppB).id;
   AwaitPeer(bus, *pair.hostB, "wait-peer", kAppA);
   ASSERT_FALSE(HasFailure());
-  EXPECT_EQ(bus.Brokers().size(), 1u) << Story(bus, *pair.hostA, pair.hostB.get());
+  // The broker that found the other one answering may still be on its way out.
+  EXPECT_TRUE(Eventually([&] { return bus.Brokers().size() == 1u; }))
+      << Story(bus, *pair.hostA, pair.hostB.get());
   ExpectDelivery(bus, *pair.hostA, kAppA, *pair.hostB, bId, 1024);
 }
 
