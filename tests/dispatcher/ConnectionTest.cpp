@@ -332,6 +332,45 @@ TEST_F(ConnectionTest, DispatchGoesOutWhileThePollIsHeld) {
   EXPECT_EQ(Broker().Peer().Connections().size(), 2u);
 }
 
+// The service keeps at most five connections: with the poll and four held
+// sends on five, a fifth send waits until one of them is free, then goes out
+// on it.
+TEST_F(ConnectionTest, TheServiceOpensAtMostFiveConnections) {
+  StartBroker();
+  IXWServiceManager *connection = Register();
+  ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+  Broker().HoldDispatches(true);
+  constexpr int kSends = 5;
+  std::vector<EventData> events(kSends, Record("kestro.SuiteMessage.Test"));
+  std::vector<KestroMessageErrorCode> results(kSends, MESSAGE_ERROR_FAILED);
+  std::vector<std::thread> senders;
+  struct Join {
+    std::vector<std::thread> &senders;
+    kestro_test::ScriptedBroker &broker;
+    ~Join() {
+      broker.HoldDispatches(false);
+      broker.Peer().Release();
+      for (std::thread &sender : senders) sender.join();
+    }
+  } join{senders, Broker()};
+  for (int i = 0; i < kSends; ++i) {
+    senders.emplace_back(
+        [&, i] { results[i] = connection->DispatchEvent("test.channel", events[i]); });
+  }
+  ASSERT_TRUE(Broker().Peer().WaitForHeld(kSends - 1));
+  // A sixth connection would come at once; none comes.
+  EXPECT_FALSE(Broker().Peer().WaitForConnections(6, 0.5));
+  EXPECT_EQ(Broker().Calls(kestro_test::ScriptedBroker::kDispatch).size(), 4u);
+
+  Broker().HoldDispatches(false);
+  Broker().Peer().Release();
+  for (std::thread &sender : senders) sender.join();
+  senders.clear();
+  for (int i = 0; i < kSends; ++i) EXPECT_EQ(results[i], MESSAGE_ERROR_NONE) << i;
+  EXPECT_EQ(Broker().Calls(kestro_test::ScriptedBroker::kDispatch).size(), 5u);
+  EXPECT_EQ(Broker().Peer().Connections().size(), 5u);
+}
+
 // Registration and dispatch log each foundation failure that they turn into
 // 7, at ERROR; a refusal (4, 6) and a non-zero reply status are results, not
 // failures; the receive loop's failed passes are never logged.

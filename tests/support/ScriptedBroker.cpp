@@ -77,6 +77,11 @@ void ScriptedBroker::SetDispatchReply(IQKMap *reply) {
   dispatchReply_ = reply;
 }
 
+void ScriptedBroker::HoldDispatches(bool hold) {
+  std::lock_guard<std::mutex> guard(lock_);
+  holdDispatches_ = hold;
+}
+
 void ScriptedBroker::Reply(PeerReply &reply) {
   const std::string &name = reply.Call().name;
   if (name == kPoll) {
@@ -85,9 +90,15 @@ void ScriptedBroker::Reply(PeerReply &reply) {
   }
   if (name == kDispatch) {
     qkfoundation::base::QKRef<IQKMap> answer;
+    bool hold = false;
     {
       std::lock_guard<std::mutex> guard(lock_);
       answer = dispatchReply_.Get();
+      hold = holdDispatches_;
+    }
+    if (hold && !reply.Hold()) {
+      reply.CloseConnection();
+      return;
     }
     reply.Result(answer.Get());
     return;

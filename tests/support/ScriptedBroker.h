@@ -64,6 +64,9 @@ class ScriptedBroker {
   void QueuePollClose();
   // Every dispatch from now on is answered with [0, reply].
   void SetDispatchReply(qkfoundation::data::IQKMap *reply);
+  // Dispatches from now on wait (PeerReply::Hold) until Peer().Release(),
+  // or, once false again, are answered at once.
+  void HoldDispatches(bool hold);
 
   // The calls of that name so far, in order.
   std::vector<PeerCall> Calls(const std::string &name) const;
@@ -96,6 +99,7 @@ class ScriptedBroker {
   mutable std::condition_variable changed_;
   std::deque<Answer> answers_;
   qkfoundation::base::QKRef<qkfoundation::data::IQKMap> dispatchReply_;
+  bool holdDispatches_ = false;
   std::size_t polls_ = 0;
   int held_ = 0;
   unsigned long drops_ = 0;
