@@ -151,10 +151,17 @@ Bus::PollState Bus::Take(Poll &poll, std::vector<BusEvent> &events, bool finishi
   events.insert(events.end(), std::make_move_iterator(registration.queue.begin()),
                 std::make_move_iterator(registration.queue.end()));
   registration.queue.clear();
+  // Owed lists are made now, one of each kind, shared by every place.
+  BusEvent lists[2];
   for (std::size_t i = first; i < events.size(); ++i) {
     if (events[i].map) continue;
-    events[i] = BusEvent::EndPointList(registration.endpoint,
-                                       ChannelEndPoints(registration.key.channel), false);
+    const bool refresh = events[i].kind == BusEvent::Kind::kReply;
+    BusEvent &list = lists[refresh];
+    if (!list.map) {
+      list = BusEvent::EndPointList(registration.endpoint,
+                                    ChannelEndPoints(registration.key.channel), refresh);
+    }
+    events[i] = list;
   }
   queuedBytes_ -= registration.queuedBytes;
   registration.queuedBytes = 0;
@@ -262,7 +269,7 @@ void Bus::OweList(Registration &registration) {
   for (BusEvent &queued : registration.queue) {
     if (queued.kind != BusEvent::Kind::kEndPointList) continue;
     if (queued.map) {  // put back after a failed reply: out of date
-      const BusEvent owed = BusEvent::OwedEndPointList();
+      const BusEvent owed = BusEvent::OwedEndPointList(false);
       registration.queuedBytes = registration.queuedBytes - queued.bytes + owed.bytes;
       queuedBytes_ = queuedBytes_ - queued.bytes + owed.bytes;
       queued = owed;
@@ -270,7 +277,7 @@ void Bus::OweList(Registration &registration) {
     Wake(registration);
     return;
   }
-  Enqueue(registration, BusEvent::OwedEndPointList());
+  Enqueue(registration, BusEvent::OwedEndPointList(false));
 }
 
 void Bus::Wake(Registration &registration) {
@@ -384,9 +391,13 @@ Bus::Outcome Bus::RouteSuiteMessage(const RegistrationKey &from, const BusEvent 
 Bus::Outcome Bus::SendEndPointList(const RegistrationKey &to) {
   QKSynchronized lock(this);
   Target target = TargetOf(to);
-  const api5::EndPoint source =
-      target.registration ? target.registration->endpoint : api5::EndPoint();
-  BusEvent list = BusEvent::EndPointList(source, ChannelEndPoints(to.channel), true);
+  // A sender that has not polled yet has no endpoint: its list is made when
+  // its first poll takes it, with that poll's registration as the source and
+  // among the endpoints.
+  BusEvent list = target.registration
+                      ? BusEvent::EndPointList(target.registration->endpoint,
+                                               ChannelEndPoints(to.channel), true)
+                      : BusEvent::OwedEndPointList(true);
   if (!Fits(target, 1)) return Full(target);
   if (queuedBytes_ + list.bytes > settings_.maxQueuedBytes) return TooManyBytes();
   Push(target, list);

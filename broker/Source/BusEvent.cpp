@@ -86,10 +86,10 @@ BusEvent BusEvent::EndPointList(const api5::EndPoint &source,
                      refresh ? Kind::kReply : Kind::kEndPointList);
 }
 
-BusEvent BusEvent::OwedEndPointList() {
+BusEvent BusEvent::OwedEndPointList(bool refresh) {
   BusEvent event;
   event.bytes = kEventOverhead;
-  event.kind = Kind::kEndPointList;
+  event.kind = refresh ? Kind::kReply : Kind::kEndPointList;
   return event;
 }
 

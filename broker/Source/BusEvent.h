@@ -48,8 +48,9 @@ struct BusEvent {
   // endpoints; Kind::kEndPointList unless it answers a refresh.
   static BusEvent EndPointList(const api5::EndPoint &source,
                                const std::vector<const api5::EndPoint *> &endpoints, bool refresh);
-  // The place in a queue of the channel's list as it will be when taken.
-  static BusEvent OwedEndPointList();
+  // The place in a queue of the channel's list as it will be when taken;
+  // Kind::kReply when it answers a refresh.
+  static BusEvent OwedEndPointList(bool refresh);
   // A "kestro.ErrorMessage" "DestinationUnreachable" for the message type
   // and the destination that names nobody.
   static BusEvent DestinationUnreachable(const std::string &messageType,

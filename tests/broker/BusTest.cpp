@@ -184,6 +184,34 @@ TEST_F(BusTest, EndPointListsWaitingForTheirPollStayUnderTheCapAndShowTheBusWhen
   EXPECT_EQ(list.GetResultCount(), 101u);
 }
 
+// A refresh asked before the sender's first poll is answered by that poll,
+// with the registration it made as the source and among the endpoints.
+TEST_F(BusTest, RefreshAskedBeforeTheFirstPollShowsTheSendersOwnEndPoint) {
+  Bus bus(BusSettings{});
+  Bus::Poll other = Register(bus, "other");
+  Take(bus, other);
+  ASSERT_TRUE(bus.SendEndPointList({"early", "c"}).accepted);
+  ASSERT_TRUE(bus.SendEndPointList({"early", "c"}).accepted);
+  Bus::Poll early = Register(bus, "early");
+  const std::vector<BusEvent> events = Take(bus, early);
+  ASSERT_EQ(events.size(), 3u);  // the two answers, then the arrival's list
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const std::string data = Field(events[i], "data");
+    const bool answer = i < 2;
+    EXPECT_NE(data.find(answer ? "<refreshEndPoints>true" : "<refreshEndPoints>false"),
+              std::string::npos)
+        << i << ": " << data;
+    ostrel::kestro::impl::GetEndPointsMessage list;
+    list.SetData(data.c_str());
+    EXPECT_EQ(IdOf(list.GetSourceEndPoint()), "2") << i;
+    ASSERT_EQ(list.GetResultCount(), 2u) << i;
+    std::vector<EndPoint> endpoints(list.GetResultCount());
+    list.GetResult(endpoints.data());
+    EXPECT_EQ(IdOf(endpoints[0]), "1") << i;
+    EXPECT_EQ(IdOf(endpoints[1]), "2") << i;
+  }
+}
+
 TEST_F(BusTest, EventsPutBackComeFirstAndWakeThePoll) {
   Bus bus(BusSettings{});
   Bus::Poll a = Register(bus, "a");
