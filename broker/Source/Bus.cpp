@@ -394,10 +394,9 @@ Bus::Outcome Bus::SendEndPointList(const RegistrationKey &to) {
   // A sender that has not polled yet has no endpoint: its list is made when
   // its first poll takes it, with that poll's registration as the source and
   // among the endpoints.
-  BusEvent list = target.registration
-                      ? BusEvent::EndPointList(target.registration->endpoint,
-                                               ChannelEndPoints(to.channel), true)
-                      : BusEvent::OwedEndPointList(true);
+  BusEvent list = target.registration ? BusEvent::EndPointList(target.registration->endpoint,
+                                                               ChannelEndPoints(to.channel), true)
+                                      : BusEvent::OwedEndPointList(true);
   if (!Fits(target, 1)) return Full(target);
   if (queuedBytes_ + list.bytes > settings_.maxQueuedBytes) return TooManyBytes();
   Push(target, list);

@@ -269,7 +269,8 @@ class TestHost {
     return std::async(std::launch::async, [this] { return Poll(); });
   }
 
-  DispatchReply Dispatch(const std::string &type, const std::string &data) {
+  DispatchReply Dispatch(const std::string &type, const std::string &data,
+                         const std::string &extensionId = "") {
     NCPoolScope pool;
     DispatchReply reply;
     try {
@@ -279,6 +280,7 @@ class TestHost {
       event->Set(Str("appid"), Str(appId_));
       event->Set(Str("appversion"), Str("1.0"));
       if (!data.empty()) event->Set(Str("data"), Str(data));
+      if (!extensionId.empty()) event->Set(Str("extensionid"), Str(extensionId));
       event->Set(Str("sessionid"), Str(session_));
       if (type.rfind("kestro.ControlMessage.", 0) == 0) {
         event->Set(Str("mode"), Str("asynchronous"));

@@ -155,6 +155,21 @@ TEST_P(RouteTest, SuiteMessagesGoWhereTheirDestinationsSay) {
   }
 }
 
+TEST_F(RoutingTest, AnExtensionIdTravelsWithItsMessage) {
+  JoinThree();
+  ASSERT_EQ(hosts[0]
+                ->Dispatch("kestro.SuiteMessage.test.Note",
+                           SuiteData("hello", {hosts[1]->EndPointId()}), "com.example.A.plugin")
+                .status,
+            0);
+  const PollReply reply = hosts[1]->Poll();
+  ASSERT_TRUE(reply.ok) << reply.failure;
+  ASSERT_EQ(reply.events.size(), 1u) << Log();
+  EXPECT_TRUE(reply.events[0].hasExtensionId);
+  EXPECT_EQ(reply.events[0].extensionId, "com.example.A.plugin");
+  EXPECT_EQ(PayloadOf(reply.events[0]), "hello");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Destinations, RouteTest,
     ::testing::Values(RouteCase{"One", {1}, {1}, 0}, RouteCase{"Two", {1, 2}, {1, 2}, 0},
