@@ -63,3 +63,13 @@ expected=(
 for line in "${expected[@]}"; do
   grep -qF -- "$line" <<<"$output" || { echo "FAIL: no line with: $line" >&2; exit 1; }
 done
+# The broker the editor's library started, and each host's view of the bus
+# with both hosts on it.
+patterns=(
+  '^demo: broker [0-9]+ started by the editor.s library$'
+  '^editor: endpoints on the bus: .*com\.example\.Editor 1\.0\) \(this one\).*com\.example\.Viewer 1\.0\)'
+  '^viewer: endpoints on the bus: .*com\.example\.Editor 1\.0\).*com\.example\.Viewer 1\.0\) \(this one\)'
+)
+for pattern in "${patterns[@]}"; do
+  grep -qE -- "$pattern" <<<"$output" || { echo "FAIL: no line matching: $pattern" >&2; exit 1; }
+done
