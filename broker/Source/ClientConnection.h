@@ -32,7 +32,8 @@ class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSe
  public:
   // Time for the preamble and the handshake, as the client has.
   static constexpr double kOpeningTimeout = 120;
-  // A reply to a client that stopped reading gives up after this long.
+  // A send to a client that stopped reading gives up after this long (a
+  // reply it took part of waits once for the part, once for the rest).
   static constexpr double kWriteTimeout = 10;
   // A request larger than this ends its connection.
   static constexpr std::size_t kMaxRequestBytes = std::size_t(64) << 20;

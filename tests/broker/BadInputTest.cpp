@@ -254,6 +254,61 @@ TEST_F(BadInputTest, EventsKeptForASenderThatHasNotPolledAreBounded) {
   EXPECT_EQ(delivered, 1001u);
 }
 
+// A client that stops reading holds up only its own connection: the others
+// are served meanwhile; when the send time-out ends that connection, the
+// reply it could not take waits whole for the client's next poll.
+TEST_F(BadInputTest, ClientThatStopsReadingHoldsUpOnlyItself) {
+  StartBroker({"--grace", "60"});  // it comes back after the send time-out
+  const char *gaveUp = "Pipe operation timed out";
+  const auto poll = [] {
+    return Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
+                                             {"sessionid", Str("stalled")},
+                                             {"appid", Str("com.example.Stalled")},
+                                             {"appversion", Str("1.0")},
+                                             {"libversion", IQKNumber::Int(1)}}));
+  };
+  RawClient stalled(path_);
+  stalled.Send(poll());
+  const std::pair<int, IQKMap *> arrival = stalled.Reply();
+  ASSERT_EQ(arrival.first, 0) << Log();
+  const PollReply own = ReadPollReply(arrival.second);
+  ASSERT_EQ(own.events.size(), 1u);
+  const std::string stalledId = ReadEndPointList(own.events[0]).source;
+  TestHost &sender = Host("com.example.Sender");
+  sender.Join();
+  TestHost &other = Host("com.example.Other");
+  other.Join();
+  stalled.Send(poll());
+  ASSERT_EQ(stalled.Reply().first, 0) << Log();  // the others' arrival
+  stalled.Send(poll());  // and reads nothing more
+
+  const std::string big(4 << 20, 'x');  // far more than the socket buffers hold
+  ASSERT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData(big, {stalledId})).status,
+            0);
+  ASSERT_EQ(
+      sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("meanwhile", {other.EndPointId()}))
+          .status,
+      0);
+  const PollReply served = other.Poll();
+  ASSERT_EQ(served.events.size(), 1u) << Log();
+  EXPECT_EQ(PayloadOf(served.events[0]), "meanwhile");
+  EXPECT_EQ(ReadFile(LogPath()).find(gaveUp), std::string::npos)
+      << "the others waited for the stalled client\n"
+      << Log();
+
+  ASSERT_TRUE(Eventually([&] { return ReadFile(LogPath()).find(gaveUp) != std::string::npos; },
+                         std::chrono::seconds(60)))
+      << Log();
+  stalled.Close();
+  RawClient back(path_);
+  back.Send(poll());
+  const std::pair<int, IQKMap *> kept = back.Reply();
+  ASSERT_EQ(kept.first, 0) << Log();
+  const PollReply again = ReadPollReply(kept.second);
+  ASSERT_EQ(again.events.size(), 1u) << Log();
+  EXPECT_TRUE(PayloadOf(again.events[0]) == big) << PayloadOf(again.events[0]).size() << " bytes";
+}
+
 TEST_F(BadInputTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
   StartBroker();
   std::vector<std::unique_ptr<RawClient>> clients;
