@@ -11,26 +11,33 @@
 #include "Bus.h"
 #include "ControlAnswers.h"
 #include "ControlPipe.h"
+#include "__posix__/Posix.h"
+#include "__posix__/QKOwnFile.h"
 #include "__posix__/QKTerminationSignals.h"
 #include "__posix__/UnixSocketAddress.h"
 #include "base/IQKException.h"
 #include "data/IQKString.h"
 #include "data/QKStringLiteral.h"
 #include "duskwell/EndpointIdentifiers.h"
+#include "io/IQKChannel.h"
 #include "ncomm/NCPoolScope.h"
 #include "system/IQKEnvironment.h"
 #include "thread/IQKRunnable.h"
 #include "thread/IQKThread.h"
 #include "util/IQKLog.h"
 #include "util/QKLog.h"
+#include "util/StdStreamLog.h"
 
 namespace ostrel {
 namespace kestro {
 namespace broker {
 
+using qkfoundation::IQKType;
 using qkfoundation::base::QKAdopt;
 using qkfoundation::base::QKRef;
 using qkfoundation::data::IQKString;
+using qkfoundation::io::IQKChannel;
+using qkfoundation::posix::QKOwnFileFault;
 using qkfoundation::posix::QKTerminationSignals;
 using qkfoundation::util::QKLog;
 
@@ -71,19 +78,63 @@ std::string SocketPathOf(const BrokerOptions &options) {
 // once it serves, standard input and output lead nowhere, and standard error
 // joins the log file when there is one, so that nobody reading a host's
 // output waits for the broker as well.
-void LetGoOfStandardStreams(const BrokerOptions &options) {
+// The log's own descriptor, not its path again, which could name another
+// file by now.
+void LetGoOfStandardStreams(IQKChannel *logFile) {
   qkfoundation::system::IQKEnvironment *environment =
       qkfoundation::system::IQKEnvironment::Instance();
   IQKString *nowhere = environment->NullDevice();
   environment->RedirectStdInput(nowhere, QK_LITERAL("r"));
   environment->RedirectStdOutput(nowhere, QK_LITERAL("w"));
-  if (!options.logFile.empty()) {
-    environment->RedirectStdError(IQKString::UTF8String(options.logFile.c_str()),
-                                  QK_LITERAL("a"));
+  if (logFile) {
+    std::fflush(stderr);
+    qkfoundation::posix::Posix::Dup2(logFile->OSHandle(), 2);
   }
 }
 
-int Serve(const BrokerOptions &options, const AppTable &table, const std::string &path) {
+const char *LogFault(QKOwnFileFault fault) {
+  switch (fault) {
+    case QKOwnFileFault::kSymbolicLink:
+      return "it is a symbolic link";
+    case QKOwnFileFault::kNotARegularFile:
+      return "it is not a regular file";
+    case QKOwnFileFault::kOtherOwner:
+      return "it belongs to another user";
+    case QKOwnFileFault::kHardLinked:
+      return "it has other names (hard links)";
+    case QKOwnFileFault::kNone:
+      break;
+  }
+  return "it cannot be trusted";
+}
+
+// The log file, appended to: never reached through a symbolic link of its
+// own name, a regular file of this user only (or the null device), made
+// with mode 0600; an empty one first gets the UTF-8 byte-order mark, as
+// every file log of the foundation does. Null with `error` set when it is
+// refused or cannot be opened.
+IQKChannel *OpenLogFile(const std::string &path, std::string &error) {
+  try {
+    QKOwnFileFault fault = QKOwnFileFault::kNone;
+    const int fd = qkfoundation::posix::QKOpenOwnFileToAppend(path.c_str(), fault);
+    if (fd < 0) {
+      error = "cannot log to " + path + ": " + LogFault(fault);
+      return nullptr;
+    }
+    IQKChannel *channel = IQKChannel::Wrap(fd, false);
+    if (qkfoundation::posix::Posix::Fstat(fd).st_size == 0) {
+      static const unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+      channel->WriteFully(kByteOrderMark, sizeof kByteOrderMark);
+    }
+    return channel;
+  } catch (qkfoundation::base::IQKException &e) {
+    error = "cannot log to " + path + ": " + e.What()->UTF8String();
+    return nullptr;
+  }
+}
+
+int Serve(const BrokerOptions &options, IQKChannel *logFile, const AppTable &table,
+          const std::string &path) {
   ControlPipe pipe(path);
   std::string message;
   switch (pipe.Open(message)) {
@@ -92,11 +143,11 @@ int Serve(const BrokerOptions &options, const AppTable &table, const std::string
       return BrokerProgram::kStopped;
     case ControlPipe::Opening::kRefused:
       QKLog::Error("Not started: %s", message.c_str());
-      return Refuse(BrokerProgram::kCannotListen, message);
+      return Refuse(BrokerProgram::kCannotStart, message);
     case ControlPipe::Opening::kListening:
       break;
   }
-  LetGoOfStandardStreams(options);
+  LetGoOfStandardStreams(logFile);
   BusSettings settings;
   settings.hold = options.hold;
   settings.grace = options.grace;
@@ -144,14 +195,11 @@ int BrokerProgram::Main(int argc, char **argv) {
       std::fputs(BrokerOptions::Usage(), stdout);
       return kStopped;
     }
+    IQKChannel *logFile = nullptr;
     if (!options.logFile.empty()) {
-      try {
-        QKLog::SetDefault(qkfoundation::util::IQKLog::FileLog(
-            IQKString::UTF8String(options.logFile.c_str()), true));
-      } catch (qkfoundation::base::IQKException &e) {
-        return Refuse(kBadUsage,
-                      "cannot log to " + options.logFile + ": " + e.What()->UTF8String());
-      }
+      logFile = OpenLogFile(options.logFile, error);
+      if (!logFile) return Refuse(kCannotStart, error);
+      QKLog::SetDefault(IQKType::AutoRelease(new qkfoundation::util::StdStreamLog(logFile)));
     }
     AppTable table;
     if (!options.appsFile.empty() && !AppTable::Load(options.appsFile, table, error)) {
@@ -165,10 +213,10 @@ int BrokerProgram::Main(int argc, char **argv) {
     for (const std::string &ignored : options.ignored) {
       QKLog::Info("Ignored argument: %s", ignored.c_str());
     }
-    return Serve(options, table, path);
+    return Serve(options, logFile, table, path);
   } catch (qkfoundation::base::IQKException &e) {
     QKLog::Error("OstrelIPCBroker failed: %s", e.What()->UTF8String());
-    return Refuse(kCannotListen, e.What()->UTF8String());
+    return Refuse(kCannotStart, e.What()->UTF8String());
   }
 }
 

@@ -8,7 +8,8 @@ namespace broker {
 // pipe and serves the bus until SIGTERM, SIGINT or the idle time ends it.
 class BrokerProgram {
  public:
-  enum ExitStatus { kStopped = 0, kCannotListen = 1, kBadUsage = 2 };
+  // kCannotStart: the control pipe or the log file cannot be opened safely.
+  enum ExitStatus { kStopped = 0, kCannotStart = 1, kBadUsage = 2 };
 
   static int Main(int argc, char **argv);
 };

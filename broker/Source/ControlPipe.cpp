@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "__posix__/Posix.h"
+#include "__posix__/QKFolderChain.h"
 #include "__posix__/QKPathLock.h"
 #include "__posix__/QKSocketFile.h"
 #include "base/IQKException.h"
@@ -18,8 +19,39 @@ namespace kestro {
 namespace broker {
 
 using qkfoundation::data::IQKString;
+using qkfoundation::posix::QKFolderFault;
 using qkfoundation::posix::QKSocketFileKind;
 using qkfoundation::util::QKLog;
+
+namespace {
+
+// Where every control pipe is: the system's shared temporary folder.
+constexpr const char *kSocketRoot = "/tmp";
+
+// Why another user could move or remove a socket in the folders of `path`,
+// or empty when nobody can.
+std::string FolderProblem(const std::string &path) {
+  const qkfoundation::posix::QKFolderCheck check =
+      qkfoundation::posix::QKCheckFolderChain(kSocketRoot, path.c_str());
+  const std::string folder = "the folder " + path.substr(0, check.length);
+  switch (check.fault) {
+    case QKFolderFault::kNone:
+      return "";
+    case QKFolderFault::kMissing:
+      return folder + " does not exist";
+    case QKFolderFault::kNotAFolder:
+      return path.substr(0, check.length) + " is not a folder";
+    case QKFolderFault::kSymbolicLink:
+      return path.substr(0, check.length) + " is a symbolic link, not a folder";
+    case QKFolderFault::kOtherOwner:
+      return folder + " belongs to another user";
+    case QKFolderFault::kWritableByOthers:
+      return folder + " is writable by other users";
+  }
+  return folder + " cannot be trusted";
+}
+
+}  // namespace
 
 ControlPipe::ControlPipe(const std::string &path) : path_(path), lockPath_(path + ".lock") {}
 
@@ -43,6 +75,13 @@ bool ControlPipe::Answers() {
 ControlPipe::Opening ControlPipe::Open(std::string &message) {
   qkfoundation::ncomm::NCPoolScope pool;
   try {
+    // Checked before anything is made there: whoever may write to a folder
+    // on the way could remove the socket or move it elsewhere.
+    const std::string problem = FolderProblem(path_);
+    if (!problem.empty()) {
+      message = "cannot listen on " + path_ + ": " + problem;
+      return Opening::kRefused;
+    }
     qkfoundation::posix::QKPathLock lock(lockPath_.c_str());
     switch (qkfoundation::posix::QKInspectSocketFile(path_.c_str())) {
       case QKSocketFileKind::kNotASocket:
