@@ -142,7 +142,8 @@ int Serve(const BrokerOptions &options, IQKChannel *logFile, const AppTable &tab
       QKLog::Info("Not started: %s", message.c_str());
       return BrokerProgram::kStopped;
     case ControlPipe::Opening::kRefused:
-      QKLog::Error("Not started: %s", message.c_str());
+      // Standard error gets the one line below; a log file keeps it too.
+      if (logFile) QKLog::Error("Not started: %s", message.c_str());
       return Refuse(BrokerProgram::kCannotStart, message);
     case ControlPipe::Opening::kListening:
       break;
@@ -176,6 +177,7 @@ int Serve(const BrokerOptions &options, IQKChannel *logFile, const AppTable &tab
 
 int BrokerProgram::Main(int argc, char **argv) {
   qkfoundation::ncomm::NCPoolScope pool;
+  IQKChannel *logFile = nullptr;
   try {
     // Before any thread starts, so that every thread leaves them to the
     // watcher.
@@ -195,7 +197,6 @@ int BrokerProgram::Main(int argc, char **argv) {
       std::fputs(BrokerOptions::Usage(), stdout);
       return kStopped;
     }
-    IQKChannel *logFile = nullptr;
     if (!options.logFile.empty()) {
       logFile = OpenLogFile(options.logFile, error);
       if (!logFile) return Refuse(kCannotStart, error);
@@ -215,7 +216,7 @@ int BrokerProgram::Main(int argc, char **argv) {
     }
     return Serve(options, logFile, table, path);
   } catch (qkfoundation::base::IQKException &e) {
-    QKLog::Error("OstrelIPCBroker failed: %s", e.What()->UTF8String());
+    if (logFile) QKLog::Error("OstrelIPCBroker failed: %s", e.What()->UTF8String());
     return Refuse(kCannotStart, e.What()->UTF8String());
   }
 }
