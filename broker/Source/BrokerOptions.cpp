@@ -132,12 +132,13 @@ const char *BrokerOptions::Usage() {
   return "Usage: OstrelIPCBroker [options]\n"
          "The Kestro bus broker: hosts on this machine reach one another through it.\n"
          "\n"
-         "  --control-id ID   control identifier; the socket is /tmp/ID-<user>\n"
+         "  --control-id ID   control identifier; the socket is /tmp/ID-<user>, whose\n"
+         "                    folders below /tmp must be the user's (or root's) alone\n"
          "                    (default: the built-in one)            KESTRO_BROKER_CONTROL_ID\n"
          "  --apps FILE       application table (XML) for the control requests\n"
          "                                                            KESTRO_BROKER_APPS\n"
-         "  --log FILE        append log lines to FILE (default: standard error)\n"
-         "                                                            KESTRO_BROKER_LOG\n"
+         "  --log FILE        append log lines to FILE, a regular file of the user\n"
+         "                    (made 0600; default: standard error)    KESTRO_BROKER_LOG\n"
          "  --idle SECONDS    exit after this long with no registration and no\n"
          "                    connection; 0: never (default 60)       KESTRO_BROKER_IDLE\n"
          "  --hold SECONDS    answer a poll without events after this long\n"
@@ -149,7 +150,7 @@ const char *BrokerOptions::Usage() {
          "Each option may also be given as --option=VALUE; the command line wins over\n"
          "the environment. Other arguments (such as -launchedbykestro PATH) are ignored.\n"
          "Exit status: 0 stopped (signal, idle, or another broker answers already),\n"
-         "1 cannot listen, 2 bad option or value.\n";
+         "1 cannot listen or log safely, 2 bad option or value.\n";
 }
 
 }  // namespace broker

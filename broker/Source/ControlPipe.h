@@ -18,11 +18,11 @@ namespace broker {
 // that answers belongs to a running broker; a socket of ours that nobody
 // listens on is stale and replaced; anything else at the path (a file, a
 // folder, a symbolic link, another user's socket) is refused and left as it
-// is. Every folder between /tmp and the socket must be a real folder (not
-// a link) of the user or root that no one else may write to, or the pipe is
-// refused before anything is made; missing folders are not made. Brokers
-// starting at the same time take turns through a lock file
-// beside the path, held while they look and bind and while one closes.
+// is. Every folder between /tmp and the socket must be a real folder (not a
+// link) of the user or root that no one else may write to, or the pipe is
+// refused before anything is made there; missing folders are not made.
+// Brokers starting at the same time take turns through a lock file beside
+// the path, held while they look and bind and while one closes.
 class ControlPipe {
  public:
   enum class Opening { kListening, kAnswering, kRefused };

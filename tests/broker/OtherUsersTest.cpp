@@ -223,45 +223,44 @@ TEST_P(UnsafeLogTest, IsRefusedWithOneLineAndLeftAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, UnsafeLogTest,
-    ::testing::Values(
-        LogCase{"OwnLinkToAFile", false,
-                [](const std::string &log, const std::string &dir) {
-                  ASSERT_EQ(::symlink((dir + "/target").c_str(), log.c_str()), 0);
-                },
-                "it is a symbolic link"},
-        LogCase{"OtherUsersLinkToAFile", true,
-                [](const std::string &log, const std::string &dir) {
-                  ASSERT_EQ(::symlink((dir + "/target").c_str(), log.c_str()), 0);
-                  ASSERT_EQ(::lchown(log.c_str(), kOtherUser, kOtherUser), 0);
-                },
-                "it is a symbolic link"},
-        LogCase{"LinkToNothing", false,
-                [](const std::string &log, const std::string &dir) {
-                  ASSERT_EQ(::symlink((dir + "/nowhere").c_str(), log.c_str()), 0);
-                },
-                "it is a symbolic link"},
-        LogCase{"Fifo", false,
-                [](const std::string &log, const std::string &) {
-                  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-                },
-                "it is not a regular file"},
-        LogCase{"Folder", false,
-                [](const std::string &log, const std::string &) {
-                  ASSERT_EQ(::mkdir(log.c_str(), 0700), 0);
-                },
-                "it is not a regular file"},
-        LogCase{"OtherUsersFile", true,
-                [](const std::string &log, const std::string &) {
-                  std::ofstream(log) << "theirs\n";
-                  ASSERT_EQ(::chown(log.c_str(), kOtherUser, kOtherUser), 0);
-                },
-                "it belongs to another user"},
-        // Another user may hard-link a file of ours to the log's name.
-        LogCase{"HardLinkToAnotherFileOfOurs", false,
-                [](const std::string &log, const std::string &dir) {
-                  ASSERT_EQ(::link((dir + "/target").c_str(), log.c_str()), 0);
-                },
-                "it has other names"}),
+    ::testing::Values(LogCase{"OwnLinkToAFile", false,
+                              [](const std::string &log, const std::string &dir) {
+                                ASSERT_EQ(::symlink((dir + "/target").c_str(), log.c_str()), 0);
+                              },
+                              "it is a symbolic link"},
+                      LogCase{"OtherUsersLinkToAFile", true,
+                              [](const std::string &log, const std::string &dir) {
+                                ASSERT_EQ(::symlink((dir + "/target").c_str(), log.c_str()), 0);
+                                ASSERT_EQ(::lchown(log.c_str(), kOtherUser, kOtherUser), 0);
+                              },
+                              "it is a symbolic link"},
+                      LogCase{"LinkToNothing", false,
+                              [](const std::string &log, const std::string &dir) {
+                                ASSERT_EQ(::symlink((dir + "/nowhere").c_str(), log.c_str()), 0);
+                              },
+                              "it is a symbolic link"},
+                      LogCase{"Fifo", false,
+                              [](const std::string &log, const std::string &) {
+                                ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+                              },
+                              "it is not a regular file"},
+                      LogCase{"Folder", false,
+                              [](const std::string &log, const std::string &) {
+                                ASSERT_EQ(::mkdir(log.c_str(), 0700), 0);
+                              },
+                              "it is not a regular file"},
+                      LogCase{"OtherUsersFile", true,
+                              [](const std::string &log, const std::string &) {
+                                std::ofstream(log) << "theirs\n";
+                                ASSERT_EQ(::chown(log.c_str(), kOtherUser, kOtherUser), 0);
+                              },
+                              "it belongs to another user"},
+                      // Another user may hard-link a file of ours to the log's name.
+                      LogCase{"HardLinkToAnotherFileOfOurs", false,
+                              [](const std::string &log, const std::string &dir) {
+                                ASSERT_EQ(::link((dir + "/target").c_str(), log.c_str()), 0);
+                              },
+                              "it has other names"}),
     [](const ::testing::TestParamInfo<LogCase> &info) { return info.param.name; });
 
 TEST_F(OtherUsersTest, NewLogIsForItsUserOnlyWhateverTheUmask) {

@@ -29,9 +29,8 @@ int QKOpenOwnFileToAppend(const char *path, QKOwnFileFault &fault) {
   fault = QKOwnFileFault::kNone;
   // O_NONBLOCK: opening a fifo nobody reads would wait for ever; a regular
   // file does not care, and the flag is cleared below.
-  const int fd =
-      ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-             0600);
+  const int fd = ::open(
+      path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd == -1) {
     const int code = errno;
     struct stat status;
