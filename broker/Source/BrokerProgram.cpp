@@ -76,10 +76,9 @@ std::string SocketPathOf(const BrokerOptions &options) {
 
 // A broker that a host's library started holds the host's standard streams;
 // once it serves, standard input and output lead nowhere, and standard error
-// joins the log file when there is one, so that nobody reading a host's
-// output waits for the broker as well.
-// The log's own descriptor, not its path again, which could name another
-// file by now.
+// joins the log file when there is one (by its descriptor: the path could
+// name another file by now), so that nobody reading a host's output waits
+// for the broker as well.
 void LetGoOfStandardStreams(IQKChannel *logFile) {
   qkfoundation::system::IQKEnvironment *environment =
       qkfoundation::system::IQKEnvironment::Instance();
