@@ -2,6 +2,8 @@
 // dispatcher of the process with its reference count.
 #include "kestro/IKestroMessageDispatcher.h"
 
+#include <cxxabi.h>
+
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -50,6 +52,12 @@ KestroMessageErrorCode CreationFailure(std::exception_ptr failure) {
 // them is left. Under the configuration lock.
 KestroMessageErrorCode CreateDispatcher(DispatcherStatics &statics) {
   std::unique_ptr<KestroMessageDispatcher> dispatcher;
+  const auto undo = [&] {
+    if (!dispatcher) return;
+    dispatcher->Terminate();
+    dispatcher.reset();
+    statics.dispatcher.store(nullptr);
+  };
   KestroMessageErrorCode result = MESSAGE_ERROR_FAILED;
   try {
     dispatcher.reset(new KestroMessageDispatcher);
@@ -60,14 +68,14 @@ KestroMessageErrorCode CreateDispatcher(DispatcherStatics &statics) {
       dispatcher.release();
       return result;
     }
+  } catch (abi::__forced_unwind &) {
+    // The calling thread ends meanwhile: nothing of the dispatcher stays.
+    undo();
+    throw;
   } catch (...) {
     result = CreationFailure(std::current_exception());
   }
-  if (dispatcher) {
-    dispatcher->Terminate();
-    dispatcher.reset();
-    statics.dispatcher.store(nullptr);
-  }
+  undo();
   return result;
 }
 
@@ -87,6 +95,8 @@ KestroMessageErrorCode IKestroMessageDispatcher::SetConfig(const char *appId,
     statics.appVersion = appVersion;
     statics.configured = true;
     return MESSAGE_ERROR_NONE;
+  } catch (abi::__forced_unwind &) {
+    throw;
   } catch (...) {
     return MESSAGE_ERROR_FAILED;
   }
@@ -102,12 +112,15 @@ KestroMessageErrorCode IKestroMessageDispatcher::GetConfig(char **appId, char **
     if (appId) *appId = statics.configured ? &statics.appId[0] : nullptr;
     if (appVersion) *appVersion = statics.configured ? &statics.appVersion[0] : nullptr;
     return statics.configured ? MESSAGE_ERROR_NONE : MESSAGE_ERROR_NOT_CONFIGURED;
+  } catch (abi::__forced_unwind &) {
+    throw;
   } catch (...) {
     return MESSAGE_ERROR_FAILED;
   }
 }
 
-KestroMessageErrorCode IKestroMessageDispatcher::GetInstance(IKestroMessageDispatcher **dispatcher) {
+KestroMessageErrorCode IKestroMessageDispatcher::GetInstance(
+    IKestroMessageDispatcher **dispatcher) {
   if (!dispatcher) return MESSAGE_ERROR_INVALID_ARGUMENT;
   *dispatcher = nullptr;
   // A failure to take the lock reaches the caller.
@@ -149,6 +162,11 @@ void IKestroMessageDispatcher::ReleaseInstance() {
     }
     delete dispatcher;
     statics.dispatcher.store(nullptr);
+  } catch (abi::__forced_unwind &) {
+    // The calling thread ends (a cancel while it waits for the receive
+    // thread). The dispatcher stays with the count at 0, so the next release
+    // tears it down.
+    throw;
   } catch (...) {
     // Reports nothing.
   }

@@ -1,5 +1,7 @@
 // KestroMessageDispatcher: what leaves for the broker (sends, the endpoint
 // refresh, sequence ids and the control requests).
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -95,6 +97,9 @@ KestroMessageErrorCode KestroMessageDispatcher::Send(const KestroMessage &messag
     }
     if (ClearsReady(result)) m_ready.store(false);
     return result;
+  } catch (abi::__forced_unwind &) {
+    // The calling thread ends (exits or is cancelled) and takes it along.
+    throw;
   } catch (...) {
     return MESSAGE_ERROR_FAILED;
   }
@@ -108,6 +113,10 @@ void KestroMessageDispatcher::RefreshEndPoints() {
     GetEndPointsMessage request;
     request.SetRefreshEndPoints();
     if (Send(request) == MESSAGE_ERROR_NONE) return;
+  } catch (abi::__forced_unwind &) {
+    // Whether it went out is unknown; a later refresh may be sent.
+    m_refreshPending.store(false);
+    throw;
   } catch (...) {
   }
   // Nothing went out, so no answer will end the wait.

@@ -201,7 +201,11 @@ void XWServiceManager::CheckNotTerminating() {
 }
 
 void XWServiceManager::Terminate() {
-  if (!m_terminating->Set()) return;
+  // Once set, the flag stays. The steps after it are repeated by a later
+  // call when an earlier one did not get through them (its thread was
+  // cancelled while it waited for the receive thread); each finds only what
+  // is left to do.
+  m_terminating->Set();
   QKRef<IQKThread> thread;
   QKRef<INCService> service;
   {
