@@ -13,6 +13,7 @@
 #include "KestroMessageDispatcher.h"
 #include "RoutingScope.h"
 #include "XWServiceManager.h"
+#include "base/QKForcedUnwind.h"
 
 namespace ostrel {
 namespace kestro {
@@ -50,7 +51,7 @@ KestroMessageErrorCode CreationFailure(std::exception_ptr failure) {
 // The dispatcher, its broker connection and its event listener, registered;
 // on any failure, a refused or failed registration included, nothing of
 // them is left. Under the configuration lock.
-KestroMessageErrorCode CreateDispatcher(DispatcherStatics &statics) {
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode CreateDispatcher(DispatcherStatics &statics) {
   std::unique_ptr<KestroMessageDispatcher> dispatcher;
   const auto undo = [&] {
     if (!dispatcher) return;
@@ -83,8 +84,8 @@ KestroMessageErrorCode CreateDispatcher(DispatcherStatics &statics) {
 
 IKestroMessageDispatcher::~IKestroMessageDispatcher() = default;
 
-KestroMessageErrorCode IKestroMessageDispatcher::SetConfig(const char *appId,
-                                                           const char *appVersion) {
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode
+IKestroMessageDispatcher::SetConfig(const char *appId, const char *appVersion) {
   if (IsEmpty(appId) || IsEmpty(appVersion)) return MESSAGE_ERROR_INVALID_ARGUMENT;
   try {
     InitLock lock;
@@ -102,7 +103,8 @@ KestroMessageErrorCode IKestroMessageDispatcher::SetConfig(const char *appId,
   }
 }
 
-KestroMessageErrorCode IKestroMessageDispatcher::GetConfig(char **appId, char **appVersion) {
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode
+IKestroMessageDispatcher::GetConfig(char **appId, char **appVersion) {
   try {
     InitLock lock;
     if (!lock.Held()) return MESSAGE_ERROR_FAILED;
@@ -137,7 +139,7 @@ KestroMessageErrorCode IKestroMessageDispatcher::GetInstance(
   return MESSAGE_ERROR_NONE;
 }
 
-void IKestroMessageDispatcher::ReleaseInstance() {
+QK_PASSES_FORCED_UNWIND void IKestroMessageDispatcher::ReleaseInstance() {
   try {
     InitLock lock;
     if (!lock.Held()) return;

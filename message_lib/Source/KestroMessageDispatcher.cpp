@@ -8,6 +8,7 @@
 
 #include "ControlResponseReading.h"
 #include "DispatcherStatics.h"
+#include "DropFailures.h"
 #include "IXWServiceManager.h"
 #include "MIVOEventListener.h"
 #include "Messages/ControlResponseMessage.h"
@@ -74,7 +75,8 @@ KestroMessageDispatcher::~KestroMessageDispatcher() {
   delete[] m_endPoints;
 }
 
-void KestroMessageDispatcher::AddListener(IKestroMessageListener *listener, ListenerSet &set) {
+QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::AddListener(IKestroMessageListener *listener,
+                                                                  ListenerSet &set) {
   if (!listener) return;
   try {
     QKMutexLock lock(m_listenerMutex);
@@ -86,7 +88,8 @@ void KestroMessageDispatcher::AddListener(IKestroMessageListener *listener, List
   }
 }
 
-void KestroMessageDispatcher::RemoveListener(IKestroMessageListener *listener, ListenerSet &set) {
+QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::RemoveListener(
+    IKestroMessageListener *listener, ListenerSet &set) {
   if (!listener) return;
   try {
     QKMutexLock lock(m_listenerMutex);
@@ -113,8 +116,8 @@ void KestroMessageDispatcher::RemoveErrorListener(IKestroMessageListener *listen
   RemoveListener(listener, m_errorListeners);
 }
 
-void KestroMessageDispatcher::AddRefreshEndPointsCallback(api5::RefreshEndPointsCallback callback,
-                                                          void *context) {
+QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::AddRefreshEndPointsCallback(
+    api5::RefreshEndPointsCallback callback, void *context) {
   try {
     AddCallback(m_listenerMutex, m_refreshEndPointsCallbacks, callback, context);
   } catch (abi::__forced_unwind &) {
@@ -123,7 +126,7 @@ void KestroMessageDispatcher::AddRefreshEndPointsCallback(api5::RefreshEndPoints
   }
 }
 
-void KestroMessageDispatcher::RemoveRefreshEndPointsCallback(
+QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::RemoveRefreshEndPointsCallback(
     api5::RefreshEndPointsCallback callback, void *context) {
   try {
     RemoveCallback(m_listenerMutex, m_refreshEndPointsCallbacks, callback, context);
@@ -201,7 +204,7 @@ bool KestroMessageDispatcher::IsDispatcherReady() {
   return m_ready.load();
 }
 
-EndPoint KestroMessageDispatcher::GetSelfEndPoint() const {
+QK_PASSES_FORCED_UNWIND EndPoint KestroMessageDispatcher::GetSelfEndPoint() const {
   try {
     QKMutexLock lock(Statics().endPointMutex);
     return m_selfEndPoint;
@@ -212,8 +215,8 @@ EndPoint KestroMessageDispatcher::GetSelfEndPoint() const {
   }
 }
 
-KestroMessageErrorCode KestroMessageDispatcher::GetEndPoints(EndPoint **endPoints,
-                                                             uint64_t *count) const {
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode
+KestroMessageDispatcher::GetEndPoints(EndPoint **endPoints, uint64_t *count) const {
   if (!endPoints || !count) return MESSAGE_ERROR_INVALID_ARGUMENT;
   *endPoints = nullptr;
   *count = 0;
@@ -261,14 +264,8 @@ void KestroMessageDispatcher::ActivateRefreshEndPointsCallbacks(bool refresh) {
   QKMutexLock lock(m_listenerMutex);
   ForEachInOrder(m_refreshEndPointsCallbacks,
                  [](const std::pair<api5::RefreshEndPointsCallback, void *> &entry) {
-                   try {
-                     entry.first(entry.second);
-                   } catch (abi::__forced_unwind &) {
-                     // A callback that ends its thread.
-                     throw;
-                   } catch (...) {
-                     // One callback's failure keeps no other from the list.
-                   }
+                   // One callback's failure keeps no other from the list.
+                   DropFailures([&] { entry.first(entry.second); });
                  });
 }
 

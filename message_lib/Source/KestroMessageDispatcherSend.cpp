@@ -18,6 +18,7 @@
 #include "Messages/IsAppRunningMessage.h"
 #include "Messages/LaunchAppMessage.h"
 #include "__posix__/PThread.h"
+#include "base/QKForcedUnwind.h"
 #include "kestro/GetEndPointsMessage.h"
 #include "kestro/KestroMessage.h"
 #include "thread/QKMutexLock.h"
@@ -76,7 +77,8 @@ KestroMessageErrorCode SendTargeted(KestroMessageDispatcher &dispatcher, uint64_
 
 }  // namespace
 
-KestroMessageErrorCode KestroMessageDispatcher::Send(const KestroMessage &message) {
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode
+KestroMessageDispatcher::Send(const KestroMessage &message) {
   try {
     if (!m_serviceManager) return MESSAGE_ERROR_FAILED;
     const DispatcherStatics &statics = DispatcherStatics::Get();
@@ -105,7 +107,7 @@ KestroMessageErrorCode KestroMessageDispatcher::Send(const KestroMessage &messag
   }
 }
 
-void KestroMessageDispatcher::RefreshEndPoints() {
+QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::RefreshEndPoints() {
   if (IsRefreshPending()) return;
   // Of two threads that get here at once, one sends.
   if (m_refreshPending.exchange(true)) return;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "DropFailures.h"
 #include "EventData.h"
 #include "Messages/ControlResponseMessage.h"
 #include "Messages/ControlResponseTypes.h"
@@ -73,7 +74,7 @@ MIVOEventListener::MIVOEventListener(KestroMessageDispatcher &dispatcher)
 
 MIVOEventListener::~MIVOEventListener() = default;
 
-void MIVOEventListener::Finished(const servicemgr::EventData &event) {
+QK_PASSES_FORCED_UNWIND void MIVOEventListener::Finished(const servicemgr::EventData &event) {
   // Declared first, so it runs after the routing scope has ended.
   RetiredCleanup cleanup(m_dispatcher);
   RoutingScope routing(m_dispatcher);
@@ -136,14 +137,8 @@ void MIVOEventListener::ActivateListeners(const KestroMessageDispatcher::Listene
                                           const KestroMessage *message) {
   QKMutexLock lock(m_dispatcher->ListenerMutex());
   ForEachInOrder(listeners, [message](api5::IKestroMessageListener *listener) {
-    try {
-      listener->HandleMessage(message);
-    } catch (abi::__forced_unwind &) {
-      // A listener that ends its thread.
-      throw;
-    } catch (...) {
-      // One listener's failure keeps no other from the message.
-    }
+    // One listener's failure keeps no other from the message.
+    DropFailures([&] { listener->HandleMessage(message); });
   });
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "base/IQKException.h"
+#include "base/QKForcedUnwind.h"
 
 namespace qkfoundation {
 namespace impl {
@@ -26,7 +27,7 @@ class QKProtector {
   // unwind of a thread that ends inside `body` (it exits, or is cancelled in
   // a wait) is no failure and goes on: it ends that thread alone.
   template <class Body>
-  static decltype(auto) Protect(const char *where, Body &&body) {
+  QK_PASSES_FORCED_UNWIND static decltype(auto) Protect(const char *where, Body &&body) {
     try {
       return body();
     } catch (abi::__forced_unwind &) {
