@@ -176,6 +176,11 @@ TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileAListenerSendsEndsAlone) {
 }
 
 TEST_F(ThreadExitTest, AReleaseCancelledWhileItWaitsForTheReceiveThreadIsCompletedByTheNext) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's own wait on a condition cannot be unwound by a
+  // cancel (the process ends); the other builds run this.
+  GTEST_SKIP() << "a cancel inside a wait on a condition ends a ThreadSanitizer process";
+#endif
   // The listener holds the receive thread until the test lets it go.
   Event routing;
   Event letGo;
