@@ -175,6 +175,29 @@ TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileAListenerSendsEndsAlone) {
   Calls().Take();
 }
 
+TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileItPollsEndsAlone) {
+  std::atomic<bool> recorded{false};
+  pthread_t receiveThread{};
+  LoggingListener listener;
+  listener.name = "records";
+  listener.then = [&] {
+    receiveThread = ::pthread_self();
+    recorded = true;
+  };
+  dispatcher_->AddMessageListener(&listener);
+  Deliver({SuiteEvent()});
+  ASSERT_TRUE(recorded);
+  // Polling again, held at the broker.
+  ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+  ::pthread_cancel(receiveThread);
+  ASSERT_TRUE(Eventually([] { return ReceiveThreads() == 0; }));
+  EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), dispatcher_);
+  EXPECT_EQ(dispatcher_->Send(SuiteMessage("kestro.SuiteMessage.b")), MESSAGE_ERROR_NONE);
+  ASSERT_TRUE(EndsWithin([&] { ReleaseAll(); }));
+  EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), nullptr);
+  Calls().Take();
+}
+
 TEST_F(ThreadExitTest, AReleaseCancelledWhileItWaitsForTheReceiveThreadIsCompletedByTheNext) {
 #if defined(__SANITIZE_THREAD__)
   // ThreadSanitizer's own wait on a condition cannot be unwound by a
