@@ -51,29 +51,36 @@ TEST_F(SuccessorTest, AListenerOfTheRetiredDispatcherTearsTheSuccessorDownWhileI
   std::atomic<IKestroMessageDispatcher *> successor{nullptr};
   std::atomic<bool> routedSideBySide{false};
   std::atomic<bool> tornDown{false};
-  LoggingListener listener;
-  listener.name = "retired";
-  listener.then = [&] {
+  std::atomic<bool> passDone{false};
+  const auto pass = [&] {
     IKestroMessageDispatcher::ReleaseInstance();
     IKestroMessageDispatcher *made = nullptr;
     if (IKestroMessageDispatcher::GetInstance(&made) != MESSAGE_ERROR_NONE) return;
     made->AddMessageListener(&successorListener);
     successor = made;
-    if (!Broker().WaitForHeldPolls(1)) return;
+    if (!Broker().WaitForHeldPolls(1, kBound)) return;
     Broker().QueueEvents(0, nullptr, {SuiteEvent("kestro.SuiteMessage.b")});
     // This pass still runs: the successor routes on its own.
-    routedSideBySide = successorRoutes.Wait();
+    routedSideBySide = successorRoutes.Wait(std::chrono::seconds(static_cast<int>(kBound)));
     if (!routedSideBySide) return;
     IKestroMessageDispatcher::ReleaseInstance();
     tornDown = true;
+  };
+  LoggingListener listener;
+  listener.name = "retired";
+  listener.then = [&] {
+    pass();
+    passDone = true;
   };
   dispatcher_->AddMessageListener(&listener);
   references_ = 0;  // the listener gives it back
   ASSERT_TRUE(Broker().WaitForHeldPolls(1));
   Broker().QueueEvents(0, nullptr, {SuiteEvent("kestro.SuiteMessage.a")});
 
-  ASSERT_TRUE(Eventually([&] { return successor.load() != nullptr; }));
-  ASSERT_TRUE(Eventually([&] { return tornDown.load() || !routedSideBySide.load(); }));
+  // Bounded well above the pass's own waits.
+  ASSERT_TRUE(
+      Eventually([&] { return passDone.load(); }, std::chrono::duration<double>(3 * kBound)));
+  ASSERT_NE(successor.load(), nullptr);
   if (!tornDown) {
     // The successor waited for the retired dispatcher's pass; it is the
     // test's to give back, without this test's listener.
@@ -111,6 +118,7 @@ class SuccessorTornDownByTheHost : public SuccessorTest {
     };
     IKestroMessageDispatcher *successor = nullptr;
     std::atomic<KestroMessageErrorCode> result{MESSAGE_ERROR_ALREADY_CONFIGURED};
+    std::atomic<bool> passDone{false};
     LoggingListener listener;
     listener.name = "retired";
     listener.then = [&] {
@@ -121,6 +129,7 @@ class SuccessorTornDownByTheHost : public SuccessorTest {
       go.Wait();
       calling.Set();
       result = call();
+      passDone = true;
     };
     dispatcher_->AddMessageListener(&listener);
     references_ = 0;
@@ -131,7 +140,7 @@ class SuccessorTornDownByTheHost : public SuccessorTest {
     // The test holds the successor now.
     dispatcher_ = successor;
     references_ = 1;
-    ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+    ASSERT_TRUE(Broker().WaitForHeldPolls(1, kBound));
     Broker().QueueEvents(0, nullptr, {SuiteEvent("kestro.SuiteMessage.b")});
     const bool routedSideBySide = successorRoutes.Wait();
     if (!routedSideBySide) {
@@ -139,6 +148,7 @@ class SuccessorTornDownByTheHost : public SuccessorTest {
       go.Set();
       calling.Set();
       successor->RemoveMessageListener(&successorListener);
+      Eventually([&] { return passDone.load(); });
       FAIL() << "the successor's routing waited for the retired one's pass";
     }
 
@@ -148,7 +158,7 @@ class SuccessorTornDownByTheHost : public SuccessorTest {
     ASSERT_TRUE(Eventually(ConfigurationLockedElsewhere));
     go.Set();
     ASSERT_EQ(release.wait_for(std::chrono::duration<double>(kBound)), std::future_status::ready);
-    ASSERT_TRUE(Eventually([&] { return result.load() != MESSAGE_ERROR_ALREADY_CONFIGURED; }));
+    ASSERT_TRUE(Eventually([&] { return passDone.load(); }));
     EXPECT_EQ(Calls().Take(),
               (std::vector<std::string>{"retired: kestro.SuiteMessage.a" + kFrom,
                                         "successor: kestro.SuiteMessage.b" + kFrom}));
