@@ -54,7 +54,8 @@ class KestroMessageDispatcher : public api5::IKestroMessageDispatcher,
   void RemoveMessageListener(api5::IKestroMessageListener *listener) override;
   void AddErrorListener(api5::IKestroMessageListener *listener) override;
   void RemoveErrorListener(api5::IKestroMessageListener *listener) override;
-  void AddRefreshEndPointsCallback(api5::RefreshEndPointsCallback callback, void *context) override;
+  void AddRefreshEndPointsCallback(api5::RefreshEndPointsCallback callback,
+                                   void *context) override;
   void RemoveRefreshEndPointsCallback(api5::RefreshEndPointsCallback callback,
                                       void *context) override;
   void RefreshEndPoints() override;
@@ -70,7 +71,8 @@ class KestroMessageDispatcher : public api5::IKestroMessageDispatcher,
   void AddLaunchAppCallback(api5::LaunchAppCallback callback, void *context) override;
   void RemoveLaunchAppCallback(api5::LaunchAppCallback callback, void *context) override;
   void AddIsAppInstalledCallback(api5::IsAppInstalledCallback callback, void *context) override;
-  void RemoveIsAppInstalledCallback(api5::IsAppInstalledCallback callback, void *context) override;
+  void RemoveIsAppInstalledCallback(api5::IsAppInstalledCallback callback,
+                                    void *context) override;
   void AddIsAppRunningCallback(api5::IsAppRunningCallback callback, void *context) override;
   void RemoveIsAppRunningCallback(api5::IsAppRunningCallback callback, void *context) override;
   void AddGetAppPathCallback(api5::GetAppPathCallback callback, void *context) override;
