@@ -10,7 +10,6 @@ using qkfoundation::thread::QKMutex;
 
 DispatcherStatics::DispatcherStatics()
     : initMutex(QKMutex::kRecursive),
-      listenerMutex(QKMutex::kRecursive),
       sendMutex(QKMutex::kRecursive),
       endPointMutex(QKMutex::kRecursive) {}
 

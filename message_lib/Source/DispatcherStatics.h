@@ -25,10 +25,9 @@ struct DispatcherStatics {
   static DispatcherStatics &Get();
 
   // Recursive, made in this order. Configuration, the dispatcher pointer
-  // and the reference count (take it through InitLock).
+  // and the reference count (take it through InitLock). The listener and
+  // callback sets have a lock of their own in each dispatcher.
   qkfoundation::thread::QKMutex initMutex;
-  // The listener and callback sets; held while listeners and callbacks run.
-  qkfoundation::thread::QKMutex listenerMutex;
   // Sends to the broker, for their whole exchange, and the sequence counter.
   qkfoundation::thread::QKMutex sendMutex;
   // The endpoint cache and the host's own endpoint.

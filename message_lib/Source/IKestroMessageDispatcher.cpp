@@ -2,6 +2,8 @@
 // dispatcher of the process with its reference count.
 #include "kestro/IKestroMessageDispatcher.h"
 
+#include <cxxabi.h>
+
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 #include "KestroMessageDispatcher.h"
 #include "RoutingScope.h"
 #include "XWServiceManager.h"
+#include "base/QKForcedUnwind.h"
 
 namespace ostrel {
 namespace kestro {
@@ -48,8 +51,14 @@ KestroMessageErrorCode CreationFailure(std::exception_ptr failure) {
 // The dispatcher, its broker connection and its event listener, registered;
 // on any failure, a refused or failed registration included, nothing of
 // them is left. Under the configuration lock.
-KestroMessageErrorCode CreateDispatcher(DispatcherStatics &statics) {
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode CreateDispatcher(DispatcherStatics &statics) {
   std::unique_ptr<KestroMessageDispatcher> dispatcher;
+  const auto undo = [&] {
+    if (!dispatcher) return;
+    dispatcher->Terminate();
+    dispatcher.reset();
+    statics.dispatcher.store(nullptr);
+  };
   KestroMessageErrorCode result = MESSAGE_ERROR_FAILED;
   try {
     dispatcher.reset(new KestroMessageDispatcher);
@@ -60,14 +69,14 @@ KestroMessageErrorCode CreateDispatcher(DispatcherStatics &statics) {
       dispatcher.release();
       return result;
     }
+  } catch (abi::__forced_unwind &) {
+    // The calling thread ends meanwhile: nothing of the dispatcher stays.
+    undo();
+    throw;
   } catch (...) {
     result = CreationFailure(std::current_exception());
   }
-  if (dispatcher) {
-    dispatcher->Terminate();
-    dispatcher.reset();
-    statics.dispatcher.store(nullptr);
-  }
+  undo();
   return result;
 }
 
@@ -75,8 +84,8 @@ KestroMessageErrorCode CreateDispatcher(DispatcherStatics &statics) {
 
 IKestroMessageDispatcher::~IKestroMessageDispatcher() = default;
 
-KestroMessageErrorCode IKestroMessageDispatcher::SetConfig(const char *appId,
-                                                           const char *appVersion) {
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode
+IKestroMessageDispatcher::SetConfig(const char *appId, const char *appVersion) {
   if (IsEmpty(appId) || IsEmpty(appVersion)) return MESSAGE_ERROR_INVALID_ARGUMENT;
   try {
     InitLock lock;
@@ -87,12 +96,15 @@ KestroMessageErrorCode IKestroMessageDispatcher::SetConfig(const char *appId,
     statics.appVersion = appVersion;
     statics.configured = true;
     return MESSAGE_ERROR_NONE;
+  } catch (abi::__forced_unwind &) {
+    throw;
   } catch (...) {
     return MESSAGE_ERROR_FAILED;
   }
 }
 
-KestroMessageErrorCode IKestroMessageDispatcher::GetConfig(char **appId, char **appVersion) {
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode
+IKestroMessageDispatcher::GetConfig(char **appId, char **appVersion) {
   try {
     InitLock lock;
     if (!lock.Held()) return MESSAGE_ERROR_FAILED;
@@ -102,12 +114,15 @@ KestroMessageErrorCode IKestroMessageDispatcher::GetConfig(char **appId, char **
     if (appId) *appId = statics.configured ? &statics.appId[0] : nullptr;
     if (appVersion) *appVersion = statics.configured ? &statics.appVersion[0] : nullptr;
     return statics.configured ? MESSAGE_ERROR_NONE : MESSAGE_ERROR_NOT_CONFIGURED;
+  } catch (abi::__forced_unwind &) {
+    throw;
   } catch (...) {
     return MESSAGE_ERROR_FAILED;
   }
 }
 
-KestroMessageErrorCode IKestroMessageDispatcher::GetInstance(IKestroMessageDispatcher **dispatcher) {
+KestroMessageErrorCode IKestroMessageDispatcher::GetInstance(
+    IKestroMessageDispatcher **dispatcher) {
   if (!dispatcher) return MESSAGE_ERROR_INVALID_ARGUMENT;
   *dispatcher = nullptr;
   // A failure to take the lock reaches the caller.
@@ -124,7 +139,7 @@ KestroMessageErrorCode IKestroMessageDispatcher::GetInstance(IKestroMessageDispa
   return MESSAGE_ERROR_NONE;
 }
 
-void IKestroMessageDispatcher::ReleaseInstance() {
+QK_PASSES_FORCED_UNWIND void IKestroMessageDispatcher::ReleaseInstance() {
   try {
     InitLock lock;
     if (!lock.Held()) return;
@@ -149,6 +164,11 @@ void IKestroMessageDispatcher::ReleaseInstance() {
     }
     delete dispatcher;
     statics.dispatcher.store(nullptr);
+  } catch (abi::__forced_unwind &) {
+    // The calling thread ends (a cancel while it waits for the receive
+    // thread). The dispatcher stays with the count at 0, so the next release
+    // tears it down.
+    throw;
   } catch (...) {
     // Reports nothing.
   }

@@ -42,13 +42,14 @@ class IXWServiceManager {
   // is missing; 7 on any other failure, a non-zero reply status included.
   virtual KestroMessageErrorCode DispatchEvent(const std::string &serviceId, EventData &event) = 0;
   // Wakes the receive thread, closes every connection to the broker and
-  // joins the thread; only the first call acts.
+  // joins the thread. A later call does only what an earlier one left
+  // undone (its thread ended while it waited), else nothing.
   virtual void Terminate() = 0;
   // The request service (autoreleased), built when none is cached or
   // `force` is true; a broker it launches has `launchTimeout` seconds to
   // answer. Refused once termination began.
-  virtual qkfoundation::ncomm::INCService *GetCtrlService(bool force,
-                                                          qkfoundation::qk_time_interval_t launchTimeout) = 0;
+  virtual qkfoundation::ncomm::INCService *GetCtrlService(
+      bool force, qkfoundation::qk_time_interval_t launchTimeout) = 0;
   virtual bool IsTerminating() = 0;
   // Keeps the receive thread (null allowed).
   virtual void SetRegisterForEventsThread(qkfoundation::thread::IQKThread *thread) = 0;

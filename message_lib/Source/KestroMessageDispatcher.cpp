@@ -1,11 +1,14 @@
 #include "KestroMessageDispatcher.h"
 
+#include <cxxabi.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ControlResponseReading.h"
 #include "DispatcherStatics.h"
+#include "DropFailures.h"
 #include "IXWServiceManager.h"
 #include "MIVOEventListener.h"
 #include "Messages/ControlResponseMessage.h"
@@ -20,6 +23,7 @@ namespace impl {
 using api5::EndPoint;
 using api5::IKestroMessageListener;
 using qkfoundation::duskwell::BrokerSettings;
+using qkfoundation::thread::QKMutex;
 using qkfoundation::thread::QKMutexLock;
 
 namespace {
@@ -31,24 +35,24 @@ DispatcherStatics &Statics() {
 // The control-response callbacks: a failure to lock or to allocate reaches
 // the caller, with the lock released.
 template <class Callback>
-void AddCallback(CallbackSet<Callback> &set, Callback callback, void *context) {
+void AddCallback(QKMutex &mutex, CallbackSet<Callback> &set, Callback callback, void *context) {
   if (!callback) return;
-  QKMutexLock lock(Statics().listenerMutex);
+  QKMutexLock lock(mutex);
   set.emplace(callback, context);
 }
 
 template <class Callback>
-void RemoveCallback(CallbackSet<Callback> &set, Callback callback, void *context) {
+void RemoveCallback(QKMutex &mutex, CallbackSet<Callback> &set, Callback callback, void *context) {
   if (!callback) return;
-  QKMutexLock lock(Statics().listenerMutex);
+  QKMutexLock lock(mutex);
   set.erase(std::make_pair(callback, context));
 }
 
 // Calls every callback of the set with its context and `arguments`; the
 // first exception ends the pass.
 template <class Callback, class... Arguments>
-void CallEach(const CallbackSet<Callback> &set, Arguments... arguments) {
-  QKMutexLock lock(Statics().listenerMutex);
+void CallEach(QKMutex &mutex, const CallbackSet<Callback> &set, Arguments... arguments) {
+  QKMutexLock lock(mutex);
   ForEachInOrder(set, [&](const std::pair<Callback, void *> &entry) {
     entry.first(entry.second, arguments...);
   });
@@ -57,7 +61,8 @@ void CallEach(const CallbackSet<Callback> &set, Arguments... arguments) {
 }  // namespace
 
 KestroMessageDispatcher::KestroMessageDispatcher()
-    : m_serviceManager(nullptr),
+    : m_listenerMutex(QKMutex::kRecursive),
+      m_serviceManager(nullptr),
       m_eventListener(nullptr),
       m_eventChannel(BrokerSettings::kEventChannel),
       m_endPoints(nullptr),
@@ -70,21 +75,27 @@ KestroMessageDispatcher::~KestroMessageDispatcher() {
   delete[] m_endPoints;
 }
 
-void KestroMessageDispatcher::AddListener(IKestroMessageListener *listener, ListenerSet &set) {
+QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::AddListener(IKestroMessageListener *listener,
+                                                                  ListenerSet &set) {
   if (!listener) return;
   try {
-    QKMutexLock lock(Statics().listenerMutex);
+    QKMutexLock lock(m_listenerMutex);
     set.insert(listener);
+  } catch (abi::__forced_unwind &) {
+    throw;
   } catch (...) {
     // Reported to nobody: registration returns nothing.
   }
 }
 
-void KestroMessageDispatcher::RemoveListener(IKestroMessageListener *listener, ListenerSet &set) {
+QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::RemoveListener(
+    IKestroMessageListener *listener, ListenerSet &set) {
   if (!listener) return;
   try {
-    QKMutexLock lock(Statics().listenerMutex);
+    QKMutexLock lock(m_listenerMutex);
     set.erase(listener);
+  } catch (abi::__forced_unwind &) {
+    throw;
   } catch (...) {
   }
 }
@@ -105,80 +116,84 @@ void KestroMessageDispatcher::RemoveErrorListener(IKestroMessageListener *listen
   RemoveListener(listener, m_errorListeners);
 }
 
-void KestroMessageDispatcher::AddRefreshEndPointsCallback(api5::RefreshEndPointsCallback callback,
-                                                          void *context) {
+QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::AddRefreshEndPointsCallback(
+    api5::RefreshEndPointsCallback callback, void *context) {
   try {
-    AddCallback(m_refreshEndPointsCallbacks, callback, context);
+    AddCallback(m_listenerMutex, m_refreshEndPointsCallbacks, callback, context);
+  } catch (abi::__forced_unwind &) {
+    throw;
   } catch (...) {
   }
 }
 
-void KestroMessageDispatcher::RemoveRefreshEndPointsCallback(
+QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::RemoveRefreshEndPointsCallback(
     api5::RefreshEndPointsCallback callback, void *context) {
   try {
-    RemoveCallback(m_refreshEndPointsCallbacks, callback, context);
+    RemoveCallback(m_listenerMutex, m_refreshEndPointsCallbacks, callback, context);
+  } catch (abi::__forced_unwind &) {
+    throw;
   } catch (...) {
   }
 }
 
 void KestroMessageDispatcher::AddGetSpecifiersCallback(api5::GetSpecifiersCallback callback,
                                                        void *context) {
-  AddCallback(m_getSpecifiersCallbacks, callback, context);
+  AddCallback(m_listenerMutex, m_getSpecifiersCallbacks, callback, context);
 }
 
 void KestroMessageDispatcher::RemoveGetSpecifiersCallback(api5::GetSpecifiersCallback callback,
                                                           void *context) {
-  RemoveCallback(m_getSpecifiersCallbacks, callback, context);
+  RemoveCallback(m_listenerMutex, m_getSpecifiersCallbacks, callback, context);
 }
 
 void KestroMessageDispatcher::AddLaunchAppCallback(api5::LaunchAppCallback callback,
                                                    void *context) {
-  AddCallback(m_launchAppCallbacks, callback, context);
+  AddCallback(m_listenerMutex, m_launchAppCallbacks, callback, context);
 }
 
 void KestroMessageDispatcher::RemoveLaunchAppCallback(api5::LaunchAppCallback callback,
                                                       void *context) {
-  RemoveCallback(m_launchAppCallbacks, callback, context);
+  RemoveCallback(m_listenerMutex, m_launchAppCallbacks, callback, context);
 }
 
 void KestroMessageDispatcher::AddIsAppInstalledCallback(api5::IsAppInstalledCallback callback,
                                                         void *context) {
-  AddCallback(m_isAppInstalledCallbacks, callback, context);
+  AddCallback(m_listenerMutex, m_isAppInstalledCallbacks, callback, context);
 }
 
 void KestroMessageDispatcher::RemoveIsAppInstalledCallback(api5::IsAppInstalledCallback callback,
                                                            void *context) {
-  RemoveCallback(m_isAppInstalledCallbacks, callback, context);
+  RemoveCallback(m_listenerMutex, m_isAppInstalledCallbacks, callback, context);
 }
 
 void KestroMessageDispatcher::AddIsAppRunningCallback(api5::IsAppRunningCallback callback,
                                                       void *context) {
-  AddCallback(m_isAppRunningCallbacks, callback, context);
+  AddCallback(m_listenerMutex, m_isAppRunningCallbacks, callback, context);
 }
 
 void KestroMessageDispatcher::RemoveIsAppRunningCallback(api5::IsAppRunningCallback callback,
                                                          void *context) {
-  RemoveCallback(m_isAppRunningCallbacks, callback, context);
+  RemoveCallback(m_listenerMutex, m_isAppRunningCallbacks, callback, context);
 }
 
 void KestroMessageDispatcher::AddGetAppPathCallback(api5::GetAppPathCallback callback,
                                                     void *context) {
-  AddCallback(m_getAppPathCallbacks, callback, context);
+  AddCallback(m_listenerMutex, m_getAppPathCallbacks, callback, context);
 }
 
 void KestroMessageDispatcher::RemoveGetAppPathCallback(api5::GetAppPathCallback callback,
                                                        void *context) {
-  RemoveCallback(m_getAppPathCallbacks, callback, context);
+  RemoveCallback(m_listenerMutex, m_getAppPathCallbacks, callback, context);
 }
 
 void KestroMessageDispatcher::AddGetProcessIdCallback(api5::GetProcessIdCallback callback,
                                                       void *context) {
-  AddCallback(m_getProcessIdCallbacks, callback, context);
+  AddCallback(m_listenerMutex, m_getProcessIdCallbacks, callback, context);
 }
 
 void KestroMessageDispatcher::RemoveGetProcessIdCallback(api5::GetProcessIdCallback callback,
                                                          void *context) {
-  RemoveCallback(m_getProcessIdCallbacks, callback, context);
+  RemoveCallback(m_listenerMutex, m_getProcessIdCallbacks, callback, context);
 }
 
 bool KestroMessageDispatcher::IsRefreshPending() const {
@@ -189,17 +204,19 @@ bool KestroMessageDispatcher::IsDispatcherReady() {
   return m_ready.load();
 }
 
-EndPoint KestroMessageDispatcher::GetSelfEndPoint() const {
+QK_PASSES_FORCED_UNWIND EndPoint KestroMessageDispatcher::GetSelfEndPoint() const {
   try {
     QKMutexLock lock(Statics().endPointMutex);
     return m_selfEndPoint;
+  } catch (abi::__forced_unwind &) {
+    throw;
   } catch (...) {
     return api5::INVALID_ENDPOINT;
   }
 }
 
-KestroMessageErrorCode KestroMessageDispatcher::GetEndPoints(EndPoint **endPoints,
-                                                             uint64_t *count) const {
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode
+KestroMessageDispatcher::GetEndPoints(EndPoint **endPoints, uint64_t *count) const {
   if (!endPoints || !count) return MESSAGE_ERROR_INVALID_ARGUMENT;
   *endPoints = nullptr;
   *count = 0;
@@ -211,6 +228,8 @@ KestroMessageErrorCode KestroMessageDispatcher::GetEndPoints(EndPoint **endPoint
     *count = m_endPointCount;
     *endPoints = copy.release();
     return MESSAGE_ERROR_NONE;
+  } catch (abi::__forced_unwind &) {
+    throw;
   } catch (...) {
     return MESSAGE_ERROR_FAILED;
   }
@@ -222,18 +241,16 @@ void KestroMessageDispatcher::FreeEndPoints(const EndPoint *endPoints) const {
 
 void KestroMessageDispatcher::SetEndPoints(const EndPoint &self, uint64_t count,
                                            const EndPoint *endPoints) {
-  QKMutexLock lock(Statics().endPointMutex);
-  m_selfEndPoint = self;
+  // Every copy is made before anything is replaced, so that a failure
+  // leaves the own endpoint and the cache as they were, both.
+  EndPoint selfCopy(self);
   // An empty list gives an empty array, not null; readers look at the count.
-  EndPoint *replacement = new EndPoint[count];
-  try {
-    KestroMessageCommon::GetEndPoints(replacement, endPoints, count);
-  } catch (...) {
-    delete[] replacement;
-    throw;
-  }
+  std::unique_ptr<EndPoint[]> replacement(new EndPoint[count]);
+  KestroMessageCommon::GetEndPoints(replacement.get(), endPoints, count);
+  QKMutexLock lock(Statics().endPointMutex);
+  KestroMessageCommon::SwapEndPoints(m_selfEndPoint, selfCopy);
   delete[] m_endPoints;
-  m_endPoints = replacement;
+  m_endPoints = replacement.release();
   m_endPointCount = count;
 }
 
@@ -244,50 +261,50 @@ void KestroMessageDispatcher::SetDispatcherFlags(bool refresh) {
 
 void KestroMessageDispatcher::ActivateRefreshEndPointsCallbacks(bool refresh) {
   if (!refresh) return;
-  QKMutexLock lock(Statics().listenerMutex);
+  QKMutexLock lock(m_listenerMutex);
   ForEachInOrder(m_refreshEndPointsCallbacks,
                  [](const std::pair<api5::RefreshEndPointsCallback, void *> &entry) {
-                   try {
-                     entry.first(entry.second);
-                   } catch (...) {
-                     // One callback's failure keeps no other from the list.
-                   }
+                   // One callback's failure keeps no other from the list.
+                   DropFailures([&] { entry.first(entry.second); });
                  });
 }
 
-void KestroMessageDispatcher::ActivateGetSpecifiersCallback(const ControlResponseMessage &response) {
+void KestroMessageDispatcher::ActivateGetSpecifiersCallback(
+    const ControlResponseMessage &response) {
   const std::vector<std::string> texts = ReadSpecifiers(response.GetReturnMsg());
   std::vector<const char *> specifiers;
   specifiers.reserve(texts.size());
   for (const std::string &text : texts) specifiers.push_back(text.c_str());
-  CallEach(m_getSpecifiersCallbacks, response.GetSequenceId(), response.GetReturnCode(),
-           specifiers.empty() ? nullptr : specifiers.data(),
+  CallEach(m_listenerMutex, m_getSpecifiersCallbacks, response.GetSequenceId(),
+           response.GetReturnCode(), specifiers.empty() ? nullptr : specifiers.data(),
            static_cast<uint64_t>(specifiers.size()));
 }
 
 void KestroMessageDispatcher::ActivateLaunchAppCallback(const ControlResponseMessage &response) {
-  CallEach(m_launchAppCallbacks, response.GetSequenceId(), response.GetReturnCode());
+  CallEach(m_listenerMutex, m_launchAppCallbacks, response.GetSequenceId(),
+           response.GetReturnCode());
 }
 
 void KestroMessageDispatcher::ActivateIsAppInstalledCallback(
     const ControlResponseMessage &response) {
-  CallEach(m_isAppInstalledCallbacks, response.GetSequenceId(), response.GetReturnCode(),
-           ReadsAsTrue(response.GetReturnMsg()));
+  CallEach(m_listenerMutex, m_isAppInstalledCallbacks, response.GetSequenceId(),
+           response.GetReturnCode(), ReadsAsTrue(response.GetReturnMsg()));
 }
 
 void KestroMessageDispatcher::ActivateIsAppRunningCallback(const ControlResponseMessage &response) {
-  CallEach(m_isAppRunningCallbacks, response.GetSequenceId(), response.GetReturnCode(),
-           ReadsAsTrue(response.GetReturnMsg()));
+  CallEach(m_listenerMutex, m_isAppRunningCallbacks, response.GetSequenceId(),
+           response.GetReturnCode(), ReadsAsTrue(response.GetReturnMsg()));
 }
 
 void KestroMessageDispatcher::ActivateGetAppPathCallback(const ControlResponseMessage &response) {
   const std::string path = response.GetReturnMsg();
-  CallEach(m_getAppPathCallbacks, response.GetSequenceId(), response.GetReturnCode(), path.c_str());
+  CallEach(m_listenerMutex, m_getAppPathCallbacks, response.GetSequenceId(),
+           response.GetReturnCode(), path.c_str());
 }
 
 void KestroMessageDispatcher::ActivateGetProcessIdCallback(const ControlResponseMessage &response) {
-  CallEach(m_getProcessIdCallbacks, response.GetSequenceId(), response.GetReturnCode(),
-           ReadProcessId(response.GetReturnMsg()));
+  CallEach(m_listenerMutex, m_getProcessIdCallbacks, response.GetSequenceId(),
+           response.GetReturnCode(), ReadProcessId(response.GetReturnMsg()));
 }
 
 KestroMessageErrorCode KestroMessageDispatcher::Init() {
@@ -305,6 +322,11 @@ KestroMessageErrorCode KestroMessageDispatcher::SetUpMIVOListener() {
 }
 
 void KestroMessageDispatcher::ReleaseBrokerConnection() {
+  if (!m_serviceManager) return;
+  // Terminated before it is deleted: the wait for the receive thread may
+  // end the calling thread (a cancel), which must not happen inside a
+  // destructor. The connection then stays, terminating, for the next call.
+  m_serviceManager->Terminate();
   delete m_serviceManager;
   m_serviceManager = nullptr;
 }
@@ -316,8 +338,10 @@ void KestroMessageDispatcher::Terminate() {
 }
 
 void KestroMessageDispatcher::Retire() {
-  ReleaseBrokerConnection();
+  // First: when the thread ends while the connection goes, the event
+  // listener still frees the dispatcher on the way out.
   m_retired = true;
+  ReleaseBrokerConnection();
 }
 
 }  // namespace impl

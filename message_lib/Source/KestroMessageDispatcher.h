@@ -10,6 +10,7 @@
 #include "kestro/EndPoint.h"
 #include "kestro/IKestroMessageDispatcher.h"
 #include "kestro/IKestroMessageDispatcherControl.h"
+#include "thread/QKMutex.h"
 
 namespace ostrel {
 namespace kestro {
@@ -27,8 +28,12 @@ class MIVOEventListener;
 // endpoint, the ready and refresh-pending flags, sending, and the broker
 // connection and event listener it owns.
 //
-// The sets are guarded by DispatcherStatics::listenerMutex, the cache by
-// endPointMutex; sends hold sendMutex for their whole exchange.
+// The sets are guarded by the dispatcher's own listener lock, held while
+// listeners and callbacks run; the cache by DispatcherStatics::endPointMutex;
+// sends hold sendMutex for their whole exchange. The listener lock is the
+// dispatcher's and not the process's: after a listener gave back the last
+// reference and obtained a new dispatcher, the two dispatchers' receive
+// threads route side by side, and either may tear the other down.
 class KestroMessageDispatcher : public api5::IKestroMessageDispatcher,
                                 public api5::IKestroMessageDispatcherControl {
  public:
@@ -90,8 +95,11 @@ class KestroMessageDispatcher : public api5::IKestroMessageDispatcher,
   // registers it with the connection the dispatcher has (none: 7).
   KestroMessageErrorCode Init();
   KestroMessageErrorCode SetUpMIVOListener();
-  // Deletes the broker connection (which stops and joins the receive
-  // thread, unless called on it), then the event listener.
+  // Terminates and deletes the broker connection (which stops and joins the
+  // receive thread, unless called on it), then deletes the event listener.
+  // When the thread ends the call early (a cancel while it waits for the
+  // receive thread), what is left stays for the next call, which completes
+  // it.
   void Terminate();
   // The last release came from a listener on this dispatcher's own receive
   // thread: the broker connection goes now (its loop delivers nothing
@@ -100,15 +108,22 @@ class KestroMessageDispatcher : public api5::IKestroMessageDispatcher,
   void Retire();
   bool IsRetired() const { return m_retired; }
 
+  // Guards the listener and callback sets (recursive).
+  qkfoundation::thread::QKMutex &ListenerMutex() const { return m_listenerMutex; }
+
   // The receive path (MIVOEventListener), on the receive thread.
   const ListenerSet &MessageListeners() const { return m_messageListeners; }
   const ListenerSet &ErrorListeners() const { return m_errorListeners; }
-  // Replaces the own endpoint and the cache; when the new array cannot be
-  // made the previous cache stays.
+  // Replaces the own endpoint and the cache, both or neither: when the
+  // copies cannot be made, the failure reaches the caller and the previous
+  // endpoint and cache stay.
   void SetEndPoints(const api5::EndPoint &self, uint64_t count, const api5::EndPoint *endPoints);
   // Sets the ready flag; an answer to a refresh also ends the pending
   // refresh.
   void SetDispatcherFlags(bool refresh);
+  // An answer to the pending refresh came (stored or not): a new refresh
+  // may be sent.
+  void EndRefresh() { m_refreshPending.store(false); }
   // For an answer to a refresh, every refresh callback; a callback's
   // exception is dropped and the next one called.
   void ActivateRefreshEndPointsCallbacks(bool refresh);
@@ -126,6 +141,7 @@ class KestroMessageDispatcher : public api5::IKestroMessageDispatcher,
   void RemoveListener(api5::IKestroMessageListener *listener, ListenerSet &set);
   void ReleaseBrokerConnection();
 
+  mutable qkfoundation::thread::QKMutex m_listenerMutex;
   servicemgr::IXWServiceManager *m_serviceManager;
   MIVOEventListener *m_eventListener;
   ListenerSet m_messageListeners;

@@ -1,5 +1,7 @@
 // KestroMessageDispatcher: what leaves for the broker (sends, the endpoint
 // refresh, sequence ids and the control requests).
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -16,6 +18,7 @@
 #include "Messages/IsAppRunningMessage.h"
 #include "Messages/LaunchAppMessage.h"
 #include "__posix__/PThread.h"
+#include "base/QKForcedUnwind.h"
 #include "kestro/GetEndPointsMessage.h"
 #include "kestro/KestroMessage.h"
 #include "thread/QKMutexLock.h"
@@ -74,7 +77,8 @@ KestroMessageErrorCode SendTargeted(KestroMessageDispatcher &dispatcher, uint64_
 
 }  // namespace
 
-KestroMessageErrorCode KestroMessageDispatcher::Send(const KestroMessage &message) {
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode
+KestroMessageDispatcher::Send(const KestroMessage &message) {
   try {
     if (!m_serviceManager) return MESSAGE_ERROR_FAILED;
     const DispatcherStatics &statics = DispatcherStatics::Get();
@@ -95,12 +99,15 @@ KestroMessageErrorCode KestroMessageDispatcher::Send(const KestroMessage &messag
     }
     if (ClearsReady(result)) m_ready.store(false);
     return result;
+  } catch (abi::__forced_unwind &) {
+    // The calling thread ends (exits or is cancelled) and takes it along.
+    throw;
   } catch (...) {
     return MESSAGE_ERROR_FAILED;
   }
 }
 
-void KestroMessageDispatcher::RefreshEndPoints() {
+QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::RefreshEndPoints() {
   if (IsRefreshPending()) return;
   // Of two threads that get here at once, one sends.
   if (m_refreshPending.exchange(true)) return;
@@ -108,6 +115,10 @@ void KestroMessageDispatcher::RefreshEndPoints() {
     GetEndPointsMessage request;
     request.SetRefreshEndPoints();
     if (Send(request) == MESSAGE_ERROR_NONE) return;
+  } catch (abi::__forced_unwind &) {
+    // Whether it went out is unknown; a later refresh may be sent.
+    m_refreshPending.store(false);
+    throw;
   } catch (...) {
   }
   // Nothing went out, so no answer will end the wait.

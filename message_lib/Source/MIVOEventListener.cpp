@@ -1,10 +1,12 @@
 #include "MIVOEventListener.h"
 
+#include <cxxabi.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "DispatcherStatics.h"
+#include "DropFailures.h"
 #include "EventData.h"
 #include "Messages/ControlResponseMessage.h"
 #include "Messages/ControlResponseTypes.h"
@@ -27,6 +29,26 @@ using api5::MessageUtil;
 using qkfoundation::thread::QKMutexLock;
 
 namespace {
+
+// Frees a dispatcher that a listener retired during the event routed now,
+// with its event listener, once the routing is over: also when a listener
+// ends the thread (its exit unwinds through here).
+class RetiredCleanup {
+ public:
+  explicit RetiredCleanup(KestroMessageDispatcher *dispatcher) : m_dispatcher(dispatcher) {}
+  ~RetiredCleanup() {
+    // Nothing uses the dispatcher or its event listener any more: the
+    // receive loop delivers no further event once its connection is gone.
+    if (!m_dispatcher->IsRetired()) return;
+    m_dispatcher->Terminate();  // deletes the event listener
+    delete m_dispatcher;
+  }
+  RetiredCleanup(const RetiredCleanup &) = delete;
+  RetiredCleanup &operator=(const RetiredCleanup &) = delete;
+
+ private:
+  KestroMessageDispatcher *m_dispatcher;
+};
 
 // The dispatcher's operation for each control-response type.
 struct ResponseRoute {
@@ -52,22 +74,18 @@ MIVOEventListener::MIVOEventListener(KestroMessageDispatcher &dispatcher)
 
 MIVOEventListener::~MIVOEventListener() = default;
 
-void MIVOEventListener::Finished(const servicemgr::EventData &event) {
-  KestroMessageDispatcher *dispatcher = m_dispatcher;
-  {
-    RoutingScope routing(dispatcher);
-    try {
-      Route(event);
-    } catch (...) {
-      // Ends the routing of this event only.
-    }
-  }
-  // A listener gave the last reference back from this thread: nothing uses
-  // the dispatcher or this listener any more (the receive loop delivers no
-  // further event once its connection is gone).
-  if (dispatcher->IsRetired()) {
-    dispatcher->Terminate();  // deletes this listener
-    delete dispatcher;
+QK_PASSES_FORCED_UNWIND void MIVOEventListener::Finished(const servicemgr::EventData &event) {
+  // Declared first, so it runs after the routing scope has ended.
+  RetiredCleanup cleanup(m_dispatcher);
+  RoutingScope routing(m_dispatcher);
+  try {
+    Route(event);
+  } catch (abi::__forced_unwind &) {
+    // A listener ended the thread (or the thread was cancelled): the exit
+    // goes on, the dispatcher stays usable for its last release.
+    throw;
+  } catch (...) {
+    // Ends the routing of this event only.
   }
 }
 
@@ -100,23 +118,27 @@ void MIVOEventListener::Route(const servicemgr::EventData &event) {
 void MIVOEventListener::RouteEndPoints(const KestroMessage &message) {
   const auto *list = dynamic_cast<const GetEndPointsMessage *>(&message);
   if (!list) return;
-  std::vector<EndPoint> endPoints(list->GetResultCount());
-  list->GetResult(endPoints.data());
-  m_dispatcher->SetEndPoints(list->GetSourceEndPoint(), endPoints.size(), endPoints.data());
   const bool refresh = GetEndPointsMessageAccess::IsRefreshEndPoints(*list);
+  try {
+    std::vector<EndPoint> endPoints(list->GetResultCount());
+    list->GetResult(endPoints.data());
+    m_dispatcher->SetEndPoints(list->GetSourceEndPoint(), endPoints.size(), endPoints.data());
+  } catch (...) {
+    // The list is not stored (the previous one stays, whole), but the
+    // refresh it answers is over: none would end it otherwise.
+    if (refresh) m_dispatcher->EndRefresh();
+    throw;
+  }
   m_dispatcher->SetDispatcherFlags(refresh);
   m_dispatcher->ActivateRefreshEndPointsCallbacks(refresh);
 }
 
 void MIVOEventListener::ActivateListeners(const KestroMessageDispatcher::ListenerSet &listeners,
                                           const KestroMessage *message) {
-  QKMutexLock lock(DispatcherStatics::Get().listenerMutex);
+  QKMutexLock lock(m_dispatcher->ListenerMutex());
   ForEachInOrder(listeners, [message](api5::IKestroMessageListener *listener) {
-    try {
-      listener->HandleMessage(message);
-    } catch (...) {
-      // One listener's failure keeps no other from the message.
-    }
+    // One listener's failure keeps no other from the message.
+    DropFailures([&] { listener->HandleMessage(message); });
   });
 }
 

@@ -26,13 +26,15 @@ class MIVOEventListener : public servicemgr::IEventDataListener {
   MIVOEventListener(const MIVOEventListener &) = delete;
   MIVOEventListener &operator=(const MIVOEventListener &) = delete;
 
-  // Lets no exception out. When a listener released the dispatcher's last
-  // reference meanwhile, the dispatcher and this listener are freed on the
-  // way out.
+  // Lets no exception out, only the unwind of a thread that ends inside it
+  // (a listener exits, or the thread is cancelled). When a listener
+  // released the dispatcher's last reference meanwhile, the dispatcher and
+  // this listener are freed on the way out, also then.
   void Finished(const servicemgr::EventData &event) override;
 
-  // Calls HandleMessage of every listener of the set in order; a listener's
-  // exception is dropped and the next one called.
+  // Calls HandleMessage of every listener of the set in order, under the
+  // dispatcher's listener lock; a listener's exception is dropped and the
+  // next one called.
   void ActivateListeners(const KestroMessageDispatcher::ListenerSet &listeners,
                          const api5::KestroMessage *message);
 

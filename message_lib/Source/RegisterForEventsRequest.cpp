@@ -13,6 +13,7 @@
 #include "XWServiceManager.h"
 #include "base/QKCast.h"
 #include "base/QKExceptions.h"
+#include "base/QKForcedUnwind.h"
 #include "data/IQKIterator.h"
 #include "data/IQKList.h"
 #include "data/IQKMap.h"
@@ -107,7 +108,7 @@ void RegisterForEventsRequest::ProcessResult(IQKMap *results) {
   if (!m_status) QKNullPtr::Throw();
 }
 
-void RegisterForEventsRequest::Run() {
+QK_PASSES_FORCED_UNWIND void RegisterForEventsRequest::Run() {
   bool force = false;
   qk_time_interval_t launchTimeout = kLaunchTimeout;
   qk_time_interval_t wait = kFirstWait;

@@ -14,6 +14,7 @@
 #include "TerminationFlag.h"
 #include "base/IQKException.h"
 #include "base/QKExceptions.h"
+#include "base/QKForcedUnwind.h"
 #include "data/IQKDate.h"
 #include "data/IQKList.h"
 #include "data/IQKNumber.h"
@@ -123,10 +124,9 @@ void XWServiceManager::EventDataCallback(void *userData, const EventData &event)
   static_cast<IEventDataListener *>(userData)->Finished(event);
 }
 
-KestroMessageErrorCode XWServiceManager::RegisterForEvents(const std::string &serviceId,
-                                                           const std::string &appId,
-                                                           const std::string &appVersion,
-                                                           IEventDataListener *listener) {
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode
+XWServiceManager::RegisterForEvents(const std::string &serviceId, const std::string &appId,
+                                    const std::string &appVersion, IEventDataListener *listener) {
   NCPoolScope pool;
   try {
     IQKString *channel = IQKString::UTF8String(serviceId.c_str());
@@ -145,8 +145,8 @@ KestroMessageErrorCode XWServiceManager::RegisterForEvents(const std::string &se
   }
 }
 
-KestroMessageErrorCode XWServiceManager::DispatchEvent(const std::string &serviceId,
-                                                       EventData &event) {
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode
+XWServiceManager::DispatchEvent(const std::string &serviceId, EventData &event) {
   NCPoolScope pool;
   try {
     if (IsOstrelIPCBrokerUpdating() && !IsOstrelIPCBrokerProcessExist()) {
@@ -200,8 +200,12 @@ void XWServiceManager::CheckNotTerminating() {
   }
 }
 
-void XWServiceManager::Terminate() {
-  if (!m_terminating->Set()) return;
+QK_PASSES_FORCED_UNWIND void XWServiceManager::Terminate() {
+  // Once set, the flag stays. The steps after it are repeated by a later
+  // call when an earlier one did not get through them (its thread was
+  // cancelled while it waited for the receive thread); each finds only what
+  // is left to do.
+  m_terminating->Set();
   QKRef<IQKThread> thread;
   QKRef<INCService> service;
   {

@@ -9,6 +9,7 @@
 
 #include "CallRecorder.h"
 #include "DispatcherFixture.h"
+#include "EndPointLists.h"
 #include "Messages/ControlResponseMessage.h"
 #include "Messages/ControlResponseTypes.h"
 #include "kestro/EndPoint.h"
@@ -47,38 +48,6 @@ kestro_test::BrokerEvent LaunchResponse(unsigned long sequenceId) {
   ControlResponseMessage response(kLaunchAppResponseType);
   response.SetSequenceId(sequenceId);
   return {kLaunchAppResponseType, "broker", "1", "", DataOf(response)};
-}
-
-EndPoint MakeEndPoint(const char *id, const char *appId) {
-  EndPoint endPoint;
-  endPoint.SetId(id);
-  endPoint.SetAppId(appId);
-  endPoint.SetAppVersion("1.0");
-  return endPoint;
-}
-
-// An endpoint list as the broker sends it: for `self`, naming `endPoints`.
-kestro_test::BrokerEvent EndPointList(bool refresh, const EndPoint &self,
-                                      const std::vector<EndPoint> &endPoints) {
-  std::string data = std::string("<data><refreshEndPoints>") + (refresh ? "true" : "false") +
-                     "</refreshEndPoints><result><source>" + XmlOf(self) +
-                     "</source><endPoints>";
-  for (const EndPoint &endPoint : endPoints) data += XmlOf(endPoint);
-  data += "</endPoints></result></data>";
-  return {GetEndPointsMessage::TYPE, "broker", "1", "", data};
-}
-
-std::vector<EndPoint> Cached(KestroMessageErrorCode *result, IKestroMessageDispatcher &dispatcher) {
-  EndPoint *endPoints = reinterpret_cast<EndPoint *>(1);
-  uint64_t count = 99;
-  *result = dispatcher.GetEndPoints(&endPoints, &count);
-  std::vector<EndPoint> copy;
-  if (count == 0) {
-    EXPECT_EQ(endPoints, nullptr);
-  }
-  for (uint64_t i = 0; i < count; ++i) copy.push_back(endPoints[i]);
-  dispatcher.FreeEndPoints(endPoints);
-  return copy;
 }
 
 TEST_F(ListenerTest, ListenersAreCalledOnceInAddressOrderPerSet) {

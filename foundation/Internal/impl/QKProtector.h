@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cxxabi.h>
+
 #include <exception>
 
 #include "base/IQKException.h"
+#include "base/QKForcedUnwind.h"
 
 namespace qkfoundation {
 namespace impl {
@@ -20,11 +23,15 @@ class QKProtector {
   [[noreturn]] static void Unexpected(const char *where) noexcept;
 
   // Runs `body`; an exception that leaves it ends the process through the
-  // matching Unexpected. The firewall of operations that must not fail.
+  // matching Unexpected. The firewall of operations that must not fail. The
+  // unwind of a thread that ends inside `body` (it exits, or is cancelled in
+  // a wait) is no failure and goes on: it ends that thread alone.
   template <class Body>
-  static decltype(auto) Protect(const char *where, Body &&body) noexcept {
+  QK_PASSES_FORCED_UNWIND static decltype(auto) Protect(const char *where, Body &&body) {
     try {
       return body();
+    } catch (abi::__forced_unwind &) {
+      throw;
     } catch (base::IQKException &e) {
       Unexpected(where, e);
     } catch (const std::exception &e) {

@@ -10,6 +10,7 @@
 #include "base/IQKAutoReleasePool.h"
 #include "base/IQKException.h"
 #include "base/QKAssert.h"
+#include "base/QKForcedUnwind.h"
 #include "data/IQKMutableMap.h"
 #include "data/IQKString.h"
 #include "impl/QKAtomic.h"
@@ -35,12 +36,6 @@ namespace {
 const char kRunWhere[] = "void qkfoundation::thread::AbstractThread::Run()";
 
 std::atomic<int32_t> gNameCounter{0};
-
-// The unwinding of pthread_exit and cancellation carries no C++ object: a
-// handler for abi::__forced_unwind binds its reference to null, which the
-// null-reference check would report. Functions that must let it pass name
-// its handler and are exempt from that one check.
-#define QK_PASSES_FORCED_UNWIND __attribute__((no_sanitize("null")))
 
 // A log line about a failed runnable is best effort: its own failure must
 // not keep the thread from ending properly. Cancellation still unwinds.

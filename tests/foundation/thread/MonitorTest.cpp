@@ -218,6 +218,34 @@ TEST_F(MonitorTest, StressOfEightThreadsOverSixteenAddresses) {
 
 // Leaving a monitor that is not held ends the process through the fatal
 // path instead of corrupting the record.
+// A thread cancelled while it waits (or that exits inside a wait) ends alone:
+// the monitor is free again and the process goes on.
+TEST_F(MonitorTest, AThreadCancelledInAWaitEndsAloneAndLeavesTheMonitorFree) {
+  if (kThreadSanitizer) {
+    GTEST_SKIP() << "a cancel inside a wait on a condition ends a ThreadSanitizer process";
+  }
+  static int object = 0;
+  static std::atomic<bool> waiting{false};
+  const auto body = [](void *) -> void * {
+    QKSynchronized lock(&object);
+    waiting = true;
+    for (;;) lock.Wait();
+  };
+  pthread_t waiter;
+  ASSERT_EQ(pthread_create(&waiter, nullptr, body, nullptr), 0);
+  while (!waiting) std::this_thread::yield();
+  {
+    // Taken only once the waiter released it in its wait.
+    QKSynchronized lock(&object);
+  }
+  ASSERT_EQ(pthread_cancel(waiter), 0);
+  void *result = nullptr;
+  ASSERT_EQ(pthread_join(waiter, &result), 0);
+  EXPECT_EQ(result, PTHREAD_CANCELED);
+  QKSynchronized lock(&object);
+  EXPECT_EQ(HeldDepth(&object), 1u);
+}
+
 TEST(MonitorDeathTest, LeavingTwiceEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   int object = 0;
