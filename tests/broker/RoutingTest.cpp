@@ -92,8 +92,11 @@ TEST_F(RoutingTest, HostThatPollsAgainWithinTheGraceKeepsItsEndpointAndItsEvents
   b.Reconnect();  // the old connections close: the grace begins
   ASSERT_EQ(a.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("kept", {before})).status, 0);
   const PollReply back = b.Poll();
-  ASSERT_EQ(back.events.size(), 1u) << Log();
+  // The kept message, then the list that a poll on a new connection gets.
+  ASSERT_EQ(back.events.size(), 2u) << Log();
   EXPECT_EQ(PayloadOf(back.events[0]), "kept");
+  ASSERT_EQ(back.events[1].type, "kestro.GetEndPoints");
+  EXPECT_EQ(ReadEndPointList(back.events[1]).source, before);
   // Past the grace no departure reaches A: its poll runs out empty.
   const PollReply quiet = a.Poll();
   EXPECT_TRUE(quiet.ok);
