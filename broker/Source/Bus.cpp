@@ -30,6 +30,11 @@ struct Bus::Registration {
   PollWaker *waker = nullptr;  // the current poll's, while it waits
   long pollConnection = 0;     // where the latest poll came
   bool pollConnectionClosed = false;
+  // An endpoint list is in the queue; one of them was put back made, after
+  // a failed reply (so out of date). They spare OweList a walk of the queue
+  // at every arrival and departure.
+  bool listQueued = false;
+  bool listPutBack = false;
   bool departing = false;
   Clock::time_point departure;
   bool removed = false;
@@ -193,6 +198,8 @@ Bus::PollState Bus::Take(Poll &poll, std::vector<BusEvent> &events, bool finishi
   events.insert(events.end(), std::make_move_iterator(registration.queue.begin()),
                 std::make_move_iterator(registration.queue.end()));
   registration.queue.clear();
+  registration.listQueued = false;
+  registration.listPutBack = false;
   // Owed lists are made now, one of each kind, shared by every place.
   BusEvent lists[2];
   for (std::size_t i = first; i < events.size(); ++i) {
@@ -230,6 +237,10 @@ void Bus::Requeue(Poll &poll, std::vector<BusEvent> &&events) {
   for (auto event = events.rbegin(); event != events.rend(); ++event) {
     registration.queuedBytes += event->bytes;
     queuedBytes_ += event->bytes;
+    if (event->kind == BusEvent::Kind::kEndPointList) {
+      registration.listQueued = true;
+      if (event->map) registration.listPutBack = true;
+    }
     registration.queue.push_front(std::move(*event));
   }
   Wake(registration);
@@ -332,18 +343,23 @@ void Bus::OweList(Registration &registration) {
   // every later arrival and departure: each queue holds at most one, and one
   // that waits costs a slot, not a list of the channel (kept whole, the lists
   // nobody takes would grow with the square of the registrations).
-  for (BusEvent &queued : registration.queue) {
-    if (queued.kind != BusEvent::Kind::kEndPointList) continue;
-    if (queued.map) {  // put back after a failed reply: out of date
+  if (!registration.listQueued) {
+    Enqueue(registration, BusEvent::OwedEndPointList(false));
+    registration.listQueued = true;
+    return;
+  }
+  if (registration.listPutBack) {
+    registration.listPutBack = false;
+    for (BusEvent &queued : registration.queue) {
+      if (queued.kind != BusEvent::Kind::kEndPointList || !queued.map) continue;
+      // Put back after a failed reply: out of date.
       const BusEvent owed = BusEvent::OwedEndPointList(false);
       registration.queuedBytes = registration.queuedBytes - queued.bytes + owed.bytes;
       queuedBytes_ = queuedBytes_ - queued.bytes + owed.bytes;
       queued = owed;
     }
-    Wake(registration);
-    return;
   }
-  Enqueue(registration, BusEvent::OwedEndPointList(false));
+  Wake(registration);
 }
 
 void Bus::Wake(Registration &registration) {
