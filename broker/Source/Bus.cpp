@@ -543,13 +543,16 @@ Bus::Outcome Bus::RouteSuiteMessage(const RegistrationKey &from, const BusEvent 
 Bus::Outcome Bus::SendEndPointList(const RegistrationKey &to) {
   QKSynchronized lock(this);
   Target target = TargetOf(to);
+  // The list of a whole channel is made only for a queue with room.
+  Room room = RoomIn(target, 1, 0);
+  if (room != Room::kRoom) return Refusal(room, target.name, target.limit);
   // A sender that has not polled yet has no endpoint: its list is made when
   // its first poll takes it, with that poll's registration as the source and
   // among the endpoints.
   BusEvent list = target.registration ? BusEvent::EndPointList(target.registration->endpoint,
                                                                ChannelEndPoints(to.channel), true)
                                       : BusEvent::OwedEndPointList(true);
-  const Room room = RoomIn(target, 1, list.bytes);
+  room = RoomIn(target, 1, list.bytes);
   if (room != Room::kRoom) return Refusal(room, target.name, target.limit);
   Push(target, list);
   QKLog::Info("Sent the endpoint list of channel %s to %s", ForLog(to.channel).c_str(),
