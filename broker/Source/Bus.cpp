@@ -83,9 +83,10 @@ class IdList {
     ++count_;
     if (text_.size() >= kMaxLoggedTextBytes) return;
     text_ += (text_.empty() ? "" : ", ") + ForLog(id);
+    ++shown_;
   }
   std::string Text() const {
-    if (text_.size() < kMaxLoggedTextBytes) return "[" + text_ + "]";
+    if (shown_ == count_) return "[" + text_ + "]";
     return "[" + text_ + ", ...] (" + std::to_string(count_) + ")";
   }
   bool Empty() const { return count_ == 0; }
@@ -93,6 +94,7 @@ class IdList {
  private:
   std::string text_;
   std::size_t count_ = 0;
+  std::size_t shown_ = 0;
 };
 
 }  // namespace
