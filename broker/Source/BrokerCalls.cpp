@@ -216,9 +216,9 @@ void BrokerCalls::DispatchEvent(IQKMap *params, CallSession &session) {
     } else {
       std::vector<api5::EndPoint> destinations(count);
       message.GetDestinations(destinations.data());
-      outcome = bus_.RouteSuiteMessage(from,
-                                       BusEvent::Routed(type, appId, appVersion, data, extensionId),
-                                       typeText, destinations);
+      outcome =
+          bus_.RouteSuiteMessage(from, BusEvent::Routed(type, appId, appVersion, data, extensionId),
+                                 typeText, destinations);
     }
   } else if (typeText == impl::GetEndPointsMessage::TYPE) {
     outcome = bus_.SendEndPointList(from);

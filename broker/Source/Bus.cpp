@@ -535,10 +535,11 @@ Bus::Outcome Bus::RouteSuiteMessage(const RegistrationKey &from, const BusEvent 
   for (const std::size_t index : unknown) missing.Add(ids[index]);
   IdList noRoom;
   for (const Registration *registration : full) noRoom.Add(registration->id);
-  QKLog::Info("Routed %s from %s to %s%s%s%s%s", ForLog(type).c_str(),
-              self ? ("endpoint " + self->id).c_str() : Describe(from).c_str(), to.Text().c_str(),
-              missing.Empty() ? "" : ", unreachable: ", missing.Empty() ? "" : missing.Text().c_str(),
-              noRoom.Empty() ? "" : ", no room: ", noRoom.Empty() ? "" : noRoom.Text().c_str());
+  QKLog::Info(
+      "Routed %s from %s to %s%s%s%s%s", ForLog(type).c_str(),
+      self ? ("endpoint " + self->id).c_str() : Describe(from).c_str(), to.Text().c_str(),
+      missing.Empty() ? "" : ", unreachable: ", missing.Empty() ? "" : missing.Text().c_str(),
+      noRoom.Empty() ? "" : ", no room: ", noRoom.Empty() ? "" : noRoom.Text().c_str());
   return {};
 }
 

@@ -287,7 +287,8 @@ TEST_F(BusTest, DestinationsAreTakenOnceEachAndTheirNumberIsCapped) {
   Bus::Poll b = Register(bus, "b");  // endpoint 2
   Take(bus, a);
   Take(bus, b);
-  ASSERT_TRUE(bus.RouteSuiteMessage({"a", "c"}, Note("x"), kNote, To({"2", "9", "2", "9"})).accepted);
+  ASSERT_TRUE(
+      bus.RouteSuiteMessage({"a", "c"}, Note("x"), kNote, To({"2", "9", "2", "9"})).accepted);
   EXPECT_EQ(Notes(Take(bus, b)), 1u);
   EXPECT_EQ(Faults(Take(bus, a)).size(), 1u);
 

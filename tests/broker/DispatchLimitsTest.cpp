@@ -112,9 +112,9 @@ TEST_F(DispatchLimitsTest, StuckHostFillsOnlyItsOwnQueue) {
       << reply.message;
 
   ASSERT_EQ(sender.Dispatch(kNote, SuiteData("one", {other.EndPointId()})).status, 0) << Log();
-  ASSERT_EQ(sender.Dispatch(kNote, SuiteData("both", {stuck.EndPointId(), other.EndPointId()}))
-                .status,
-            0);
+  ASSERT_EQ(
+      sender.Dispatch(kNote, SuiteData("both", {stuck.EndPointId(), other.EndPointId()})).status,
+      0);
   const PollReply served = other.Poll();
   ASSERT_EQ(served.events.size(), 2u) << Log();
   EXPECT_EQ(PayloadOf(served.events[0]), "one");
