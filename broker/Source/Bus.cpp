@@ -386,15 +386,21 @@ void Bus::SendLists(const std::string &channel) {
 
 bool Bus::TellSender(const Registration &gone, const BusEvent &event) {
   if (!event.origin) return false;
-  auto sender = registrations_.find({event.origin->session, gone.key.channel});
-  if (sender == registrations_.end() || sender->second.get() == &gone) return false;
-  Registration &to = *sender->second;
-  if (to.removed) return false;
+  const RegistrationKey key{event.origin->session, gone.key.channel};
+  // On the bus: registered, or with events kept for its first poll. A
+  // sender that has gone is not given a queue again.
+  auto sender = registrations_.find(key);
+  if (sender != registrations_.end()) {
+    if (sender->second.get() == &gone || sender->second->removed) return false;
+  } else if (unclaimed_.find(key) == unclaimed_.end()) {
+    return false;
+  }
+  const Target target = TargetOf(key);
   // Checked before the error is made; its size is bounded by the cut type.
-  if (RoomIn(to, 1, 0, 0) != Room::kRoom) return false;
+  if (RoomIn(target, 1, 0) != Room::kRoom) return false;
   BusEvent error = BusEvent::DestinationUnreachable(event.origin->type, gone.endpoint);
-  if (RoomIn(to, 1, error.bytes, 0) != Room::kRoom) return false;
-  Enqueue(to, error);
+  if (RoomIn(target, 1, error.bytes) != Room::kRoom) return false;
+  Push(target, error);
   return true;
 }
 

@@ -403,6 +403,10 @@ TEST_F(BusTest, MessagesDroppedWithADepartedRegistrationAreReportedToTheirSender
   ASSERT_TRUE(bus.RouteSuiteMessage({"a", "c"}, Note("lost"), kNote, To({"2"})).accepted);
   ASSERT_TRUE(bus.RouteSuiteMessage({"a", "c"}, Note("all"), kNote, {}).accepted);
   ASSERT_TRUE(bus.RouteSuiteMessage({"c", "c"}, Note("gone"), kNote, To({"2"})).accepted);
+  // A sender that has not polled yet is told when it has events kept, as
+  // for an unknown destination; one without is not given a queue for it.
+  ASSERT_TRUE(bus.RouteSuiteMessage({"early", "c"}, Note("early"), kNote, To({"2", "9"})).accepted);
+  ASSERT_TRUE(bus.RouteSuiteMessage({"ghost", "c"}, Note("ghost"), kNote, To({"2"})).accepted);
   bus.ConnectionClosed(3);  // c goes with b: nobody to tell
   bus.ConnectionClosed(2);
   std::thread housekeeping([&] {
@@ -411,9 +415,15 @@ TEST_F(BusTest, MessagesDroppedWithADepartedRegistrationAreReportedToTheirSender
   });
   const bool departed = Eventually([&] { return bus.RegistrationCount() == 1; });
   const std::vector<BusEvent> events = Take(bus, a);
+  Bus::Poll early = Register(bus, "early", 4);
+  const std::vector<BusEvent> kept = Take(bus, early);
+  Bus::Poll ghost = Register(bus, "ghost", 5);
+  const std::vector<BusEvent> none = Take(bus, ghost);
   bus.Stop(Bus::StopReason::kSignal);
   housekeeping.join();
   ASSERT_TRUE(departed);
+  EXPECT_EQ(Faults(kept).size(), 2u);  // for 9 at once, for b when it went
+  EXPECT_TRUE(Faults(none).empty());
   const std::vector<std::string> faults = Faults(events);
   ASSERT_EQ(faults.size(), 3u);  // two for b, one for c
   std::size_t forB = 0;
