@@ -210,9 +210,7 @@ void BrokerCalls::DispatchEvent(IQKMap *params, CallSession &session) {
     // Refused before the destinations are copied; the bus checks it too.
     const std::size_t count = message.GetDestinationCount();
     if (count > bus_.Settings().maxDestinations) {
-      outcome = {false, "A message names at most " +
-                            std::to_string(bus_.Settings().maxDestinations) +
-                            " destinations; this one names " + std::to_string(count)};
+      outcome = bus_.TooManyDestinations(count);
     } else {
       std::vector<api5::EndPoint> destinations(count);
       message.GetDestinations(destinations.data());

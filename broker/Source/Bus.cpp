@@ -432,8 +432,7 @@ Bus::Outcome Bus::RouteSuiteMessage(const RegistrationKey &from, const BusEvent 
                                     const std::string &type,
                                     const std::vector<api5::EndPoint> &destinations) {
   if (destinations.size() > settings_.maxDestinations) {
-    return {false, "A message names at most " + std::to_string(settings_.maxDestinations) +
-                       " destinations; this one names " + std::to_string(destinations.size())};
+    return TooManyDestinations(destinations.size());
   }
   // Everything that needs no state of the bus is done before its lock is
   // taken: the ids, each destination once, the copy that knows its sender.
@@ -547,6 +546,11 @@ Bus::Outcome Bus::RouteSuiteMessage(const RegistrationKey &from, const BusEvent 
       missing.Empty() ? "" : ", unreachable: ", missing.Empty() ? "" : missing.Text().c_str(),
       noRoom.Empty() ? "" : ", no room: ", noRoom.Empty() ? "" : noRoom.Text().c_str());
   return {};
+}
+
+Bus::Outcome Bus::TooManyDestinations(std::size_t count) const {
+  return {false, "A message names at most " + std::to_string(settings_.maxDestinations) +
+                     " destinations; this one names " + std::to_string(count)};
 }
 
 Bus::Outcome Bus::SendEndPointList(const RegistrationKey &to) {

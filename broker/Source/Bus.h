@@ -136,6 +136,9 @@ class Bus {
   Outcome RouteSuiteMessage(const RegistrationKey &from, const BusEvent &event,
                             const std::string &type,
                             const std::vector<api5::EndPoint> &destinations);
+  // The refusal of a suite message naming `count` destinations, more than
+  // maxDestinations.
+  Outcome TooManyDestinations(std::size_t count) const;
   // The sender's endpoint list, with the refresh flag set.
   Outcome SendEndPointList(const RegistrationKey &to);
   // Whether one more event fits for `to`; Answer then queues it whatever.
