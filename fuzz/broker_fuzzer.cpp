@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     settings.maxQueuedEvents = 64;
     settings.maxUnclaimedEvents = 16;
     settings.maxQueuedBytes = 1 << 20;
+    settings.maxQueueBytes = 64 << 10;
     settings.maxRegistrations = 16;
+    settings.maxDestinations = 16;
     Bus bus(settings);
     BrokerCalls calls(bus, Control());
     FuzzSession session(stream);

@@ -8,6 +8,7 @@
 
 #include "Bus.h"
 #include "CallSession.h"
+#include "ClientText.h"
 #include "ControlAnswers.h"
 #include "data/IQKList.h"
 #include "data/IQKMap.h"
@@ -93,7 +94,7 @@ IQKMutableMap *StatusPayload(int status) {
 
 void ReplyError(CallSession &session, const char *reason, const std::string &why) {
   QKLog::Error("Connection %ld: request refused (%s): %s", session.ConnectionId(), reason,
-               why.c_str());
+               ForLog(why).c_str());
   session.Reply(1, qkfoundation::ncomm::NCServerStream::ErrorPayload(reason, why.c_str()));
 }
 
@@ -119,7 +120,7 @@ bool BrokerCalls::Handle(IQKType *value, CallSession &session) {
       DispatchEvent(params, session);
       return true;
     }
-    throw CallError{"kUnknownCall", "unknown call \"" + name + "\""};
+    throw CallError{"kUnknownCall", "unknown call \"" + CutUtf8(name, kMaxNameBytes) + "\""};
   } catch (CallError &error) {
     ReplyError(session, error.reason, error.why);
     return true;
@@ -206,10 +207,17 @@ void BrokerCalls::DispatchEvent(IQKMap *params, CallSession &session) {
                        api5::SuiteMessage::TYPE_PREFIX) == 0) {
     api5::SuiteMessage message(typeText.c_str());
     message.SetData(data ? data->UTF8String() : "");
-    std::vector<api5::EndPoint> destinations(message.GetDestinationCount());
-    message.GetDestinations(destinations.data());
-    outcome = bus_.RouteSuiteMessage(
-        from, BusEvent::Routed(type, appId, appVersion, data, extensionId), typeText, destinations);
+    // Refused before the destinations are copied; the bus checks it too.
+    const std::size_t count = message.GetDestinationCount();
+    if (count > bus_.Settings().maxDestinations) {
+      outcome = bus_.TooManyDestinations(count);
+    } else {
+      std::vector<api5::EndPoint> destinations(count);
+      message.GetDestinations(destinations.data());
+      outcome =
+          bus_.RouteSuiteMessage(from, BusEvent::Routed(type, appId, appVersion, data, extensionId),
+                                 typeText, destinations);
+    }
   } else if (typeText == impl::GetEndPointsMessage::TYPE) {
     outcome = bus_.SendEndPointList(from);
   } else if (ControlAnswers::ResponseTypeOf(typeText)) {
@@ -217,18 +225,18 @@ void BrokerCalls::DispatchEvent(IQKMap *params, CallSession &session) {
     if (outcome.accepted) {
       const ControlAnswer answer = control_.Answer(typeText, data ? data->UTF8String() : "");
       bus_.Answer(from, BusEvent::Reply(answer.responseType, answer.Data()));
-      QKLog::Info("Answered %s (sequence id %lu, specifier '%s'): code %d, '%s'", typeText.c_str(),
-                  answer.sequenceId, answer.specifier.c_str(), static_cast<int>(answer.code),
-                  answer.message.c_str());
+      QKLog::Info("Answered %s (sequence id %lu, specifier '%s'): code %d, '%s'",
+                  ForLog(typeText).c_str(), answer.sequenceId, ForLog(answer.specifier).c_str(),
+                  static_cast<int>(answer.code), ForLog(answer.message).c_str());
     }
   } else {
-    QKLog::Info("Not routed: %s from %s", typeText.c_str(), Text(appId).c_str());
+    QKLog::Info("Not routed: %s from %s", ForLog(typeText).c_str(), ForLog(Text(appId)).c_str());
   }
   if (outcome.accepted) {
     session.Reply(0, StatusPayload(0));
     return;
   }
-  QKLog::Error("Refused %s of %s: %s", typeText.c_str(), Text(appId).c_str(),
+  QKLog::Error("Refused %s of %s: %s", ForLog(typeText).c_str(), ForLog(Text(appId)).c_str(),
                outcome.message.c_str());
   IQKMutableMap *payload = StatusPayload(1);
   payload->Set(QK_LITERAL("message"),

@@ -1,8 +1,10 @@
 #include "Bus.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
+#include "ClientText.h"
 #include "data/IQKString.h"
 #include "kestro/EndPoint.h"
 #include "thread/QKSynchronized.h"
@@ -19,6 +21,7 @@ using qkfoundation::util::QKLog;
 struct Bus::Registration {
   RegistrationKey key;
   api5::EndPoint endpoint;
+  std::string id;  // the endpoint's
   std::deque<BusEvent> queue;
   std::size_t queuedBytes = 0;
   // Raised by every poll; a poll whose number is not the current one is
@@ -26,6 +29,12 @@ struct Bus::Registration {
   uint64_t generation = 0;
   PollWaker *waker = nullptr;  // the current poll's, while it waits
   long pollConnection = 0;     // where the latest poll came
+  bool pollConnectionClosed = false;
+  // An endpoint list is in the queue; one of them was put back made, after
+  // a failed reply (so out of date). They spare OweList a walk of the queue
+  // at every arrival and departure.
+  bool listQueued = false;
+  bool listPutBack = false;
   bool departing = false;
   Clock::time_point departure;
   bool removed = false;
@@ -47,6 +56,7 @@ struct Bus::Target {
   // What is queued there now, and what may be.
   std::size_t count = 0;
   std::size_t limit = 0;
+  std::size_t bytes = 0;
   std::string name;  // for refusals and log lines
 };
 
@@ -63,8 +73,29 @@ std::string IdOf(const api5::EndPoint &endpoint) {
 }
 
 std::string Describe(const RegistrationKey &key) {
-  return "session " + key.session + ", channel " + key.channel;
+  return "session " + ForLog(key.session) + ", channel " + ForLog(key.channel);
 }
+
+// Endpoint ids joined for a log line, as many as a bounded line shows.
+class IdList {
+ public:
+  void Add(const std::string &id) {
+    ++count_;
+    if (text_.size() >= kMaxLoggedTextBytes) return;
+    text_ += (text_.empty() ? "" : ", ") + ForLog(id);
+    ++shown_;
+  }
+  std::string Text() const {
+    if (shown_ == count_) return "[" + text_ + "]";
+    return "[" + text_ + ", ...] (" + std::to_string(count_) + ")";
+  }
+  bool Empty() const { return count_ == 0; }
+
+ private:
+  std::string text_;
+  std::size_t count_ = 0;
+  std::size_t shown_ = 0;
+};
 
 }  // namespace
 
@@ -89,7 +120,9 @@ void Bus::ConnectionClosed(long connection) {
   const Clock::time_point now = Clock::now();
   for (auto &entry : registrations_) {
     Registration &registration = *entry.second;
-    if (registration.pollConnection != connection || registration.departing) continue;
+    if (registration.pollConnection != connection) continue;
+    registration.pollConnectionClosed = true;
+    if (registration.departing) continue;
     registration.departing = true;
     registration.departure = Deadline(now, settings_.grace);
   }
@@ -108,7 +141,8 @@ bool Bus::BeginPoll(const RegistrationKey &key, IQKString *appId, IQKString *app
     slot = std::make_shared<Registration>();
     Registration &registration = *slot;
     registration.key = key;
-    registration.endpoint.SetId(std::to_string(++lastEndPointId_).c_str());
+    registration.id = std::to_string(++lastEndPointId_);
+    registration.endpoint.SetId(registration.id.c_str());
     registration.endpoint.SetAppId(Text(appId).c_str());
     registration.endpoint.SetAppVersion(Text(appVersion).c_str());
     auto unclaimed = unclaimed_.find(key);
@@ -117,19 +151,34 @@ bool Bus::BeginPoll(const RegistrationKey &key, IQKString *appId, IQKString *app
       registration.queuedBytes = unclaimed->second.queuedBytes;
       unclaimed_.erase(unclaimed);
     }
-    channels_[key.channel].push_back(slot);
+    Channel &channel = channels_[key.channel];
+    channel.members.push_back(slot);
+    channel.byId[registration.id] = &registration;
     QKLog::Info("Registration of endpoint %s made for %s %s (%s), %d events waiting",
-                IdOf(registration.endpoint).c_str(), Text(appId).c_str(), Text(appVersion).c_str(),
-                Describe(key).c_str(), static_cast<int>(registration.queue.size()));
+                registration.id.c_str(), ForLog(Text(appId)).c_str(),
+                ForLog(Text(appVersion)).c_str(), Describe(key).c_str(),
+                static_cast<int>(registration.queue.size()));
     SendLists(key.channel);
-  } else if (slot->departing) {
-    slot->departing = false;
-    QKLog::Info("Endpoint %s polls again", IdOf(slot->endpoint).c_str());
+  } else {
+    Registration &registration = *slot;
+    if (registration.departing) {
+      registration.departing = false;
+      QKLog::Info("Endpoint %s polls again", registration.id.c_str());
+    }
+    // The host may have lost what its old connection was sent, the endpoint
+    // list of its arrival included (a dispatcher made again in the same
+    // process keeps its session): it gets the list as a new host would.
+    if (registration.pollConnectionClosed && registration.pollConnection != connection) {
+      QKLog::Info("Endpoint %s polls on a new connection: its endpoint list is sent again",
+                  registration.id.c_str());
+      OweList(registration);
+    }
   }
   Registration &registration = *slot;
   if (registration.waker) registration.waker->WakePoll();  // superseded
   registration.waker = waker;
   registration.pollConnection = connection;
+  registration.pollConnectionClosed = false;
   poll.registration = slot;
   poll.generation = ++registration.generation;
   return true;
@@ -151,6 +200,8 @@ Bus::PollState Bus::Take(Poll &poll, std::vector<BusEvent> &events, bool finishi
   events.insert(events.end(), std::make_move_iterator(registration.queue.begin()),
                 std::make_move_iterator(registration.queue.end()));
   registration.queue.clear();
+  registration.listQueued = false;
+  registration.listPutBack = false;
   // Owed lists are made now, one of each kind, shared by every place.
   BusEvent lists[2];
   for (std::size_t i = first; i < events.size(); ++i) {
@@ -179,13 +230,19 @@ void Bus::Requeue(Poll &poll, std::vector<BusEvent> &&events) {
   QKSynchronized lock(this);
   Registration &registration = *poll.registration;
   if (registration.removed) {
-    QKLog::Error("Endpoint %s has gone: %d events dropped", IdOf(registration.endpoint).c_str(),
-                 static_cast<int>(events.size()));
+    int told = 0;
+    for (const BusEvent &event : events) told += TellSender(registration, event);
+    QKLog::Error("Endpoint %s has gone: %d events dropped, %d senders told",
+                 registration.id.c_str(), static_cast<int>(events.size()), told);
     return;
   }
   for (auto event = events.rbegin(); event != events.rend(); ++event) {
     registration.queuedBytes += event->bytes;
     queuedBytes_ += event->bytes;
+    if (event->kind == BusEvent::Kind::kEndPointList) {
+      registration.listQueued = true;
+      if (event->map) registration.listPutBack = true;
+    }
     registration.queue.push_front(std::move(*event));
   }
   Wake(registration);
@@ -198,7 +255,8 @@ Bus::Target Bus::TargetOf(const RegistrationKey &key) {
     target.registration = found->second;
     target.count = target.registration->queue.size();
     target.limit = settings_.maxQueuedEvents;
-    target.name = "endpoint " + IdOf(target.registration->endpoint);
+    target.bytes = target.registration->queuedBytes;
+    target.name = "endpoint " + target.registration->id;
     return target;
   }
   // A sender's queue is made by its first event, not by a dispatch that is
@@ -210,28 +268,49 @@ Bus::Target Bus::TargetOf(const RegistrationKey &key) {
   if (kept != unclaimed_.end()) {
     target.unclaimed = &kept->second;
     target.count = target.unclaimed->queue.size();
+    target.bytes = target.unclaimed->queuedBytes;
   } else {
     target.noRoom = unclaimed_.size() >= settings_.maxUnclaimedSenders;
   }
   return target;
 }
 
-bool Bus::Fits(const Target &target, std::size_t count) const {
-  return !target.noRoom && target.count + count <= target.limit;
+Bus::Room Bus::RoomIn(const Target &target, std::size_t count, std::size_t bytes,
+                      std::size_t planned) const {
+  if (target.noRoom) return Room::kNoPlace;
+  if (target.count + count > target.limit) return Room::kQueueFull;
+  if (target.bytes >= settings_.maxQueueBytes) return Room::kShareFull;
+  if (queuedBytes_ + planned + bytes > settings_.maxQueuedBytes) return Room::kBusFull;
+  return Room::kRoom;
 }
 
-Bus::Outcome Bus::Full(const Target &target) const {
-  if (target.noRoom) {
-    return {false, "The broker keeps events for at most " +
-                       std::to_string(settings_.maxUnclaimedSenders) +
-                       " senders that have not polled yet; " + target.name + " is not one"};
+Bus::Room Bus::RoomIn(const Registration &registration, std::size_t count, std::size_t bytes,
+                      std::size_t planned) const {
+  Target target;
+  target.count = registration.queue.size();
+  target.limit = settings_.maxQueuedEvents;
+  target.bytes = registration.queuedBytes;
+  return RoomIn(target, count, bytes, planned);
+}
+
+Bus::Outcome Bus::Refusal(Room room, const std::string &name, std::size_t limit) const {
+  switch (room) {
+    case Room::kRoom:
+      break;
+    case Room::kNoPlace:
+      return {false, "The broker keeps events for at most " +
+                         std::to_string(settings_.maxUnclaimedSenders) +
+                         " senders that have not polled yet; " + name + " is not one"};
+    case Room::kQueueFull:
+      return {false, "The queue of " + name + " is full (" + std::to_string(limit) + " events)"};
+    case Room::kShareFull:
+      return {false, "The queue of " + name + " is full (" +
+                         std::to_string(settings_.maxQueueBytes) + " bytes)"};
+    case Room::kBusFull:
+      return {false, "The broker holds its most queued bytes (" +
+                         std::to_string(settings_.maxQueuedBytes) + ")"};
   }
-  return {false, "The queue of " + target.name + " is full"};
-}
-
-Bus::Outcome Bus::TooManyBytes() const {
-  return {false, "The broker holds its most queued bytes (" +
-                     std::to_string(settings_.maxQueuedBytes) + ")"};
+  return {};
 }
 
 void Bus::Push(const Target &target, const BusEvent &event) {
@@ -266,18 +345,23 @@ void Bus::OweList(Registration &registration) {
   // every later arrival and departure: each queue holds at most one, and one
   // that waits costs a slot, not a list of the channel (kept whole, the lists
   // nobody takes would grow with the square of the registrations).
-  for (BusEvent &queued : registration.queue) {
-    if (queued.kind != BusEvent::Kind::kEndPointList) continue;
-    if (queued.map) {  // put back after a failed reply: out of date
+  if (!registration.listQueued) {
+    Enqueue(registration, BusEvent::OwedEndPointList(false));
+    registration.listQueued = true;
+    return;
+  }
+  if (registration.listPutBack) {
+    registration.listPutBack = false;
+    for (BusEvent &queued : registration.queue) {
+      if (queued.kind != BusEvent::Kind::kEndPointList || !queued.map) continue;
+      // Put back after a failed reply: out of date.
       const BusEvent owed = BusEvent::OwedEndPointList(false);
       registration.queuedBytes = registration.queuedBytes - queued.bytes + owed.bytes;
       queuedBytes_ = queuedBytes_ - queued.bytes + owed.bytes;
       queued = owed;
     }
-    Wake(registration);
-    return;
   }
-  Enqueue(registration, BusEvent::OwedEndPointList(false));
+  Wake(registration);
 }
 
 void Bus::Wake(Registration &registration) {
@@ -288,30 +372,55 @@ std::vector<const api5::EndPoint *> Bus::ChannelEndPoints(const std::string &cha
   std::vector<const api5::EndPoint *> endpoints;
   auto found = channels_.find(channel);
   if (found == channels_.end()) return endpoints;
-  for (const auto &registration : found->second) endpoints.push_back(&registration->endpoint);
+  for (const auto &registration : found->second.members) {
+    endpoints.push_back(&registration->endpoint);
+  }
   return endpoints;
 }
 
 void Bus::SendLists(const std::string &channel) {
   auto found = channels_.find(channel);
   if (found == channels_.end()) return;
-  for (const auto &registration : found->second) OweList(*registration);
+  for (const auto &registration : found->second.members) OweList(*registration);
+}
+
+bool Bus::TellSender(const Registration &gone, const BusEvent &event) {
+  if (!event.origin) return false;
+  const RegistrationKey key{event.origin->session, gone.key.channel};
+  // On the bus: registered, or with events kept for its first poll. A
+  // sender that has gone is not given a queue again.
+  auto sender = registrations_.find(key);
+  if (sender != registrations_.end()) {
+    if (sender->second.get() == &gone || sender->second->removed) return false;
+  } else if (unclaimed_.find(key) == unclaimed_.end()) {
+    return false;
+  }
+  const Target target = TargetOf(key);
+  // Checked before the error is made; its size is bounded by the cut type.
+  if (RoomIn(target, 1, 0) != Room::kRoom) return false;
+  BusEvent error = BusEvent::DestinationUnreachable(event.origin->type, gone.endpoint);
+  if (RoomIn(target, 1, error.bytes) != Room::kRoom) return false;
+  Push(target, error);
+  return true;
 }
 
 void Bus::Remove(const std::shared_ptr<Registration> &registration) {
   registration->removed = true;
+  int told = 0;
+  for (const BusEvent &event : registration->queue) told += TellSender(*registration, event);
   queuedBytes_ -= registration->queuedBytes;
-  QKLog::Info("Registration of endpoint %s gone (%s), %d events dropped",
-              IdOf(registration->endpoint).c_str(), Describe(registration->key).c_str(),
-              static_cast<int>(registration->queue.size()));
+  QKLog::Info("Registration of endpoint %s gone (%s), %d events dropped, %d senders told",
+              registration->id.c_str(), Describe(registration->key).c_str(),
+              static_cast<int>(registration->queue.size()), told);
   registration->queue.clear();
   registration->queuedBytes = 0;
   Wake(*registration);
   registrations_.erase(registration->key);
   auto channel = channels_.find(registration->key.channel);
   if (channel == channels_.end()) return;
-  auto &members = channel->second;
+  auto &members = channel->second.members;
   members.erase(std::remove(members.begin(), members.end(), registration), members.end());
+  channel->second.byId.erase(registration->id);
   if (members.empty()) {
     channels_.erase(channel);
   } else {
@@ -322,85 +431,144 @@ void Bus::Remove(const std::shared_ptr<Registration> &registration) {
 Bus::Outcome Bus::RouteSuiteMessage(const RegistrationKey &from, const BusEvent &event,
                                     const std::string &type,
                                     const std::vector<api5::EndPoint> &destinations) {
+  if (destinations.size() > settings_.maxDestinations) {
+    return TooManyDestinations(destinations.size());
+  }
+  // Everything that needs no state of the bus is done before its lock is
+  // taken: the ids, each destination once, the copy that knows its sender.
+  std::vector<std::string> ids;
+  ids.reserve(destinations.size());
+  std::vector<std::size_t> distinct;
+  {
+    std::unordered_set<std::string> seen;
+    seen.reserve(destinations.size());
+    for (const api5::EndPoint &destination : destinations) {
+      ids.push_back(IdOf(destination));
+      if (seen.insert(ids.back()).second) distinct.push_back(ids.size() - 1);
+    }
+  }
+  BusEvent routed = event;
+  routed.origin = std::make_shared<const BusEvent::Origin>(
+      BusEvent::Origin{from.session, CutUtf8(type, BusEvent::kMaxFaultTypeBytes)});
+
   QKSynchronized lock(this);
   auto channel = channels_.find(from.channel);
-  const std::vector<std::shared_ptr<Registration>> none;
-  const auto &members = channel != channels_.end() ? channel->second : none;
   auto sender = registrations_.find(from);
-  const Registration *self = sender != registrations_.end() ? sender->second.get() : nullptr;
+  Registration *self = sender != registrations_.end() ? sender->second.get() : nullptr;
 
-  std::vector<std::shared_ptr<Registration>> receivers;
-  std::vector<const api5::EndPoint *> unreachable;
-  std::vector<std::string> seen;
-  for (const api5::EndPoint &destination : destinations) {
-    const std::string id = IdOf(destination);
-    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-    seen.push_back(id);
-    auto named = std::find_if(members.begin(), members.end(), [&](const auto &registration) {
-      return IdOf(registration->endpoint) == id;
-    });
-    if (named != members.end()) {
-      receivers.push_back(*named);
-    } else {
-      unreachable.push_back(&destination);
-    }
-  }
+  std::vector<Registration *> receivers;
+  // The destinations the sender is told about: by index for those that
+  // name nobody, by registration for those without room.
+  std::vector<std::size_t> unknown;
   if (destinations.empty()) {
-    for (const auto &registration : members) {
-      if (registration.get() != self) receivers.push_back(registration);
+    if (channel != channels_.end()) {
+      for (const auto &registration : channel->second.members) {
+        if (registration.get() != self) receivers.push_back(registration.get());
+      }
+    }
+  } else {
+    for (const std::size_t index : distinct) {
+      Registration *named = nullptr;
+      if (channel != channels_.end()) {
+        auto found = channel->second.byId.find(ids[index]);
+        if (found != channel->second.byId.end()) named = found->second;
+      }
+      if (named) {
+        receivers.push_back(named);
+      } else {
+        unknown.push_back(index);
+      }
     }
   }
 
-  std::vector<BusEvent> errors;
-  std::size_t bytes = event.bytes * receivers.size();
-  for (const api5::EndPoint *destination : unreachable) {
-    errors.push_back(BusEvent::DestinationUnreachable(type, *destination));
-    bytes += errors.back().bytes;
+  // Each receiver takes the message while its own queue has room; one
+  // without is reported to the sender like an unknown destination.
+  std::vector<Registration *> accepted;
+  std::vector<Registration *> full;
+  std::size_t planned = 0;
+  Room firstRefusal = Room::kRoom;
+  for (Registration *registration : receivers) {
+    const Room room = RoomIn(*registration, 1, routed.bytes, planned);
+    if (room == Room::kRoom) {
+      accepted.push_back(registration);
+      planned += routed.bytes;
+    } else {
+      if (full.empty()) firstRefusal = room;
+      full.push_back(registration);
+    }
   }
-  // Everything is checked before anything is queued.
+  if (!receivers.empty() && accepted.empty()) {
+    return Refusal(firstRefusal, "endpoint " + full.front()->id, settings_.maxQueuedEvents);
+  }
+
+  // The errors are counted against the sender's queue before any is made,
+  // and made only while they fit.
+  const std::size_t errorCount = unknown.size() + full.size();
   Target back;
-  if (!errors.empty()) back = TargetOf(from);
-  std::map<const Registration *, std::size_t> added;
-  for (const auto &registration : receivers) ++added[registration.get()];
-  if (back.registration) added[back.registration.get()] += errors.size();
-  for (const auto &entry : added) {
-    if (entry.first->queue.size() + entry.second > settings_.maxQueuedEvents) {
-      return {false, "The queue of endpoint " + IdOf(entry.first->endpoint) + " is full (" +
-                         std::to_string(settings_.maxQueuedEvents) + " events)"};
+  std::vector<BusEvent> errors;
+  if (errorCount > 0) {
+    back = TargetOf(from);
+    if (back.registration &&
+        std::find(accepted.begin(), accepted.end(), back.registration.get()) != accepted.end()) {
+      ++back.count;
+      back.bytes += routed.bytes;
+    }
+    Room room = RoomIn(back, errorCount, 0, planned);
+    if (room != Room::kRoom) return Refusal(room, back.name, back.limit);
+    errors.reserve(errorCount);
+    std::size_t errorBytes = 0;
+    auto add = [&](const api5::EndPoint &destination) {
+      errors.push_back(BusEvent::DestinationUnreachable(type, destination));
+      errorBytes += errors.back().bytes;
+      return queuedBytes_ + planned + errorBytes <= settings_.maxQueuedBytes;
+    };
+    for (const std::size_t index : unknown) {
+      if (!add(destinations[index])) return Refusal(Room::kBusFull, back.name, back.limit);
+    }
+    for (const Registration *registration : full) {
+      if (!add(registration->endpoint)) return Refusal(Room::kBusFull, back.name, back.limit);
     }
   }
-  if (!errors.empty() && !back.registration && !Fits(back, errors.size())) return Full(back);
-  if (queuedBytes_ + bytes > settings_.maxQueuedBytes) return TooManyBytes();
 
-  std::string to;
-  for (const auto &registration : receivers) {
-    Enqueue(*registration, event);
-    to += (to.empty() ? "" : ", ") + IdOf(registration->endpoint);
+  IdList to;
+  for (Registration *registration : accepted) {
+    Enqueue(*registration, routed);
+    to.Add(registration->id);
   }
   for (const BusEvent &error : errors) Push(back, error);
-  std::string missing;
-  for (const api5::EndPoint *destination : unreachable) {
-    missing += (missing.empty() ? "" : ", ") + IdOf(*destination);
-  }
-  QKLog::Info("Routed %s from %s to [%s]%s%s", type.c_str(),
-              self ? ("endpoint " + IdOf(self->endpoint)).c_str() : Describe(from).c_str(),
-              to.c_str(), missing.empty() ? "" : ", unreachable: ", missing.c_str());
+  IdList missing;
+  for (const std::size_t index : unknown) missing.Add(ids[index]);
+  IdList noRoom;
+  for (const Registration *registration : full) noRoom.Add(registration->id);
+  QKLog::Info(
+      "Routed %s from %s to %s%s%s%s%s", ForLog(type).c_str(),
+      self ? ("endpoint " + self->id).c_str() : Describe(from).c_str(), to.Text().c_str(),
+      missing.Empty() ? "" : ", unreachable: ", missing.Empty() ? "" : missing.Text().c_str(),
+      noRoom.Empty() ? "" : ", no room: ", noRoom.Empty() ? "" : noRoom.Text().c_str());
   return {};
+}
+
+Bus::Outcome Bus::TooManyDestinations(std::size_t count) const {
+  return {false, "A message names at most " + std::to_string(settings_.maxDestinations) +
+                     " destinations; this one names " + std::to_string(count)};
 }
 
 Bus::Outcome Bus::SendEndPointList(const RegistrationKey &to) {
   QKSynchronized lock(this);
   Target target = TargetOf(to);
+  // The list of a whole channel is made only for a queue with room.
+  Room room = RoomIn(target, 1, 0);
+  if (room != Room::kRoom) return Refusal(room, target.name, target.limit);
   // A sender that has not polled yet has no endpoint: its list is made when
   // its first poll takes it, with that poll's registration as the source and
   // among the endpoints.
   BusEvent list = target.registration ? BusEvent::EndPointList(target.registration->endpoint,
                                                                ChannelEndPoints(to.channel), true)
                                       : BusEvent::OwedEndPointList(true);
-  if (!Fits(target, 1)) return Full(target);
-  if (queuedBytes_ + list.bytes > settings_.maxQueuedBytes) return TooManyBytes();
+  room = RoomIn(target, 1, list.bytes);
+  if (room != Room::kRoom) return Refusal(room, target.name, target.limit);
   Push(target, list);
-  QKLog::Info("Sent the endpoint list of channel %s to %s", to.channel.c_str(),
+  QKLog::Info("Sent the endpoint list of channel %s to %s", ForLog(to.channel).c_str(),
               target.name.c_str());
   return {};
 }
@@ -408,9 +576,8 @@ Bus::Outcome Bus::SendEndPointList(const RegistrationKey &to) {
 Bus::Outcome Bus::ReserveAnswer(const RegistrationKey &to, std::size_t bytes) {
   QKSynchronized lock(this);
   Target target = TargetOf(to);
-  if (!Fits(target, 1)) return Full(target);
-  if (queuedBytes_ + bytes > settings_.maxQueuedBytes) return TooManyBytes();
-  return {};
+  const Room room = RoomIn(target, 1, bytes);
+  return room == Room::kRoom ? Outcome{} : Refusal(room, target.name, target.limit);
 }
 
 void Bus::Answer(const RegistrationKey &to, const BusEvent &event) {
@@ -442,6 +609,8 @@ Bus::StopReason Bus::Housekeep() {
         ++entry;
         continue;
       }
+      // Only the broker's own events are kept for a sender (answers, lists,
+      // errors): no host's message is lost with them.
       if (!entry->second.queue.empty()) {
         QKLog::Error("No poll of %s came: %d events dropped", Describe(entry->first).c_str(),
                      static_cast<int>(entry->second.queue.size()));

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BusEvent.h"
@@ -38,8 +39,16 @@ struct BusSettings {
   double unclaimedLifetime = 60;
   // Senders that have not polled yet for whom events are kept.
   std::size_t maxUnclaimedSenders = 4096;
+  // All queued bytes together: what bounds the broker's memory.
   std::size_t maxQueuedBytes = std::size_t(256) << 20;
+  // One registration's share, and one sender's kept events': a queue takes
+  // events while it holds less, so a host that stops polling fills only its
+  // own queue, and a message larger than the share still reaches an idle
+  // host.
+  std::size_t maxQueueBytes = std::size_t(32) << 20;
   std::size_t maxRegistrations = 4096;
+  // The destinations one suite message may name.
+  std::size_t maxDestinations = 4096;
 };
 
 // A registration's name: the host's session and the event channel.
@@ -121,17 +130,23 @@ class Bus {
   // channel named by endpoint id among the destinations (once each), or,
   // without destinations, to every other registration of the channel; a
   // "DestinationUnreachable" error to the sender for each destination that
-  // names nobody. Nothing is queued unless everything fits.
+  // names nobody or whose queue has no room. Refused, queuing nothing, when
+  // it names too many destinations, when no receiver has room, or when the
+  // sender's queue has no room for the errors.
   Outcome RouteSuiteMessage(const RegistrationKey &from, const BusEvent &event,
                             const std::string &type,
                             const std::vector<api5::EndPoint> &destinations);
+  // The refusal of a suite message naming `count` destinations, more than
+  // maxDestinations.
+  Outcome TooManyDestinations(std::size_t count) const;
   // The sender's endpoint list, with the refresh flag set.
   Outcome SendEndPointList(const RegistrationKey &to);
   // Whether one more event fits for `to`; Answer then queues it whatever.
   Outcome ReserveAnswer(const RegistrationKey &to, std::size_t bytes);
   void Answer(const RegistrationKey &to, const BusEvent &event);
 
-  // Removes departed registrations, drops events that waited too long for
+  // Removes departed registrations (telling the senders of the suite
+  // messages dropped with them), drops events that waited too long for
   // their sender and stops the bus when it has been idle long enough; runs
   // until the bus stops and returns why.
   StopReason Housekeep();
@@ -149,24 +164,38 @@ class Bus {
   // Where the events for a key go: its registration, else its unclaimed
   // queue (made on demand).
   struct Target;
+  // A channel's registrations in the order they came, and by endpoint id.
+  struct Channel {
+    std::vector<std::shared_ptr<Registration>> members;
+    std::unordered_map<std::string, Registration *> byId;
+  };
+  // Whether a queue takes more events, or what it lacks.
+  enum class Room { kRoom, kNoPlace, kQueueFull, kShareFull, kBusFull };
 
   Target TargetOf(const RegistrationKey &key);
-  bool Fits(const Target &target, std::size_t count) const;
-  Outcome Full(const Target &target) const;
-  Outcome TooManyBytes() const;
+  // Room for `count` events of `bytes` in `target`, with `planned` bytes
+  // about to be queued elsewhere by the same request.
+  Room RoomIn(const Target &target, std::size_t count, std::size_t bytes,
+              std::size_t planned = 0) const;
+  Room RoomIn(const Registration &registration, std::size_t count, std::size_t bytes,
+              std::size_t planned) const;
+  Outcome Refusal(Room room, const std::string &name, std::size_t limit) const;
   void Push(const Target &target, const BusEvent &event);
   void Enqueue(Registration &registration, const BusEvent &event);
   void OweList(Registration &registration);
   void Wake(Registration &registration);
   void SendLists(const std::string &channel);
+  // Sends the sender of a suite message that `gone` will not take the same
+  // error as for an unknown destination, when the sender is still on the
+  // bus and has room; true when it was sent.
+  bool TellSender(const Registration &gone, const BusEvent &event);
   void Remove(const std::shared_ptr<Registration> &registration);
   std::vector<const api5::EndPoint *> ChannelEndPoints(const std::string &channel) const;
   Clock::time_point Deadline(Clock::time_point from, double seconds) const;
 
   const BusSettings settings_;
   std::map<RegistrationKey, std::shared_ptr<Registration>> registrations_;
-  // Each channel's registrations in the order they came.
-  std::map<std::string, std::vector<std::shared_ptr<Registration>>> channels_;
+  std::map<std::string, Channel> channels_;
   std::map<RegistrationKey, Unclaimed> unclaimed_;
   uint64_t lastEndPointId_ = 0;
   long lastConnection_ = 0;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ClientText.h"
 #include "Messages/XmlEscape.h"
 #include "data/IQKMap.h"
 #include "data/IQKString.h"
@@ -98,7 +99,7 @@ BusEvent BusEvent::DestinationUnreachable(const std::string &messageType,
   std::string data = "<data>";
   impl::AppendXmlElement(data, "error", api5::ErrorMessage::DESTINATION_UNREACHABLE_ERROR);
   data += "<fault>";
-  impl::AppendXmlElement(data, "messageType", messageType);
+  impl::AppendXmlElement(data, "messageType", CutUtf8(messageType, kMaxFaultTypeBytes));
   data += "<destination>";
   AppendEndPoint(data, destination);
   data += "</destination></fault></data>";

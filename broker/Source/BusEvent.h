@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ namespace broker {
 struct BusEvent {
   // What the kinds of broker-made events are told apart by.
   enum class Kind { kRouted, kEndPointList, kReply };
+  // Who sent a routed suite message, so that a copy dropped undelivered can
+  // be reported to the sender; shared by every copy of the message.
+  struct Origin {
+    std::string session;  // the sender's, on the message's channel
+    std::string type;     // cut as a fault names it
+  };
+  // The most UTF-8 bytes of a message type that a fault names.
+  static constexpr std::size_t kMaxFaultTypeBytes = 256;
 
   // Null for an endpoint list still owed (OwedEndPointList): it is made when
   // a poll takes it.
@@ -34,6 +43,8 @@ struct BusEvent {
   // What the event costs while it is queued (its texts and a fixed share).
   std::size_t bytes = 0;
   Kind kind = Kind::kRouted;
+  // Set for suite messages only.
+  std::shared_ptr<const Origin> origin;
 
   // The application id and version of the events the broker makes itself.
   static const char *const kBrokerAppId;
@@ -52,7 +63,8 @@ struct BusEvent {
   // Kind::kReply when it answers a refresh.
   static BusEvent OwedEndPointList(bool refresh);
   // A "kestro.ErrorMessage" "DestinationUnreachable" for the message type
-  // and the destination that names nobody.
+  // (cut to kMaxFaultTypeBytes) and the destination that the message did not
+  // reach.
   static BusEvent DestinationUnreachable(const std::string &messageType,
                                          const api5::EndPoint &destination);
   // Any other answer of the broker: its type and data element.

@@ -305,8 +305,11 @@ TEST_F(BadInputTest, ClientThatStopsReadingHoldsUpOnlyItself) {
   const std::pair<int, IQKMap *> kept = back.Reply();
   ASSERT_EQ(kept.first, 0) << Log();
   const PollReply again = ReadPollReply(kept.second);
-  ASSERT_EQ(again.events.size(), 1u) << Log();
+  // Polling on a new connection, it is sent its endpoint list again.
+  ASSERT_EQ(again.events.size(), 2u) << Log();
   EXPECT_TRUE(PayloadOf(again.events[0]) == big) << PayloadOf(again.events[0]).size() << " bytes";
+  ASSERT_EQ(again.events[1].type, "kestro.GetEndPoints");
+  EXPECT_EQ(ReadEndPointList(again.events[1]).source, stalledId);
 }
 
 TEST_F(BadInputTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {

@@ -1,7 +1,8 @@
 // The bus on its own, with limits small enough to reach: the cap on queued
-// bytes, the caps on registrations and on senders with kept events, the
-// expiry of kept events, endpoint lists made when taken, and events put back
-// at the front after a failed reply.
+// bytes and each queue's share of it, the caps on registrations, on senders
+// with kept events and on the destinations of a message, the expiry of kept
+// events, endpoint lists made when taken, events put back at the front after
+// a failed reply, and the senders told of messages dropped undelivered.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "PoolTest.h"
 #include "data/IQKString.h"
 #include "kestro/EndPoint.h"
+#include "kestro/ErrorMessage.h"
 #include "kestro/GetEndPointsMessage.h"
 #include "ncomm/NCPoolScope.h"
 
@@ -43,11 +45,40 @@ std::string Field(const BusEvent &event, const char *key) {
   return Text(event.map->Get(Str(key)));
 }
 
+const char *const kNote = "kestro.SuiteMessage.test.Note";
+
+std::vector<EndPoint> To(const std::vector<std::string> &ids) {
+  std::vector<EndPoint> endpoints(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) endpoints[i].SetId(ids[i].c_str());
+  return endpoints;
+}
+
+// The fault of each "DestinationUnreachable" error among `events`.
+std::vector<std::string> Faults(const std::vector<BusEvent> &events) {
+  using ostrel::kestro::api5::ErrorMessage;
+  std::vector<std::string> faults;
+  for (const BusEvent &event : events) {
+    if (Field(event, "type") != ErrorMessage::TYPE) continue;
+    ErrorMessage error;
+    error.SetData(Field(event, "data").c_str());
+    EXPECT_EQ(TextOf(error, &ErrorMessage::GetErrorSize, &ErrorMessage::GetError),
+              "DestinationUnreachable");
+    faults.push_back(TextOf(error, &ErrorMessage::GetFaultSize, &ErrorMessage::GetFault));
+  }
+  return faults;
+}
+
+std::size_t Notes(const std::vector<BusEvent> &events) {
+  std::size_t notes = 0;
+  for (const BusEvent &event : events) notes += Field(event, "type") == kNote;
+  return notes;
+}
+
 class BusTest : public qkfoundation::testsupport::PoolTest {
  protected:
-  Bus::Poll Register(Bus &bus, const std::string &session) {
+  Bus::Poll Register(Bus &bus, const std::string &session, long connection = 1) {
     Bus::Poll poll;
-    EXPECT_TRUE(bus.BeginPoll({session, "c"}, Str("app"), Str("1"), 1, &waker_, poll));
+    EXPECT_TRUE(bus.BeginPoll({session, "c"}, Str("app"), Str("1"), connection, &waker_, poll));
     return poll;
   }
   std::vector<BusEvent> Take(Bus &bus, Bus::Poll &poll) {
@@ -246,6 +277,163 @@ TEST_F(BusTest, NewerPollSupersedesTheOlder) {
   bus.Stop(Bus::StopReason::kSignal);
   EXPECT_EQ(bus.Take(newer, events, false), Bus::PollState::kStopping);
   EXPECT_GT(other.wakes, 0);
+}
+
+TEST_F(BusTest, DestinationsAreTakenOnceEachAndTheirNumberIsCapped) {
+  BusSettings settings;
+  settings.maxDestinations = 4;
+  Bus bus(settings);
+  Bus::Poll a = Register(bus, "a");
+  Bus::Poll b = Register(bus, "b");  // endpoint 2
+  Take(bus, a);
+  Take(bus, b);
+  ASSERT_TRUE(
+      bus.RouteSuiteMessage({"a", "c"}, Note("x"), kNote, To({"2", "9", "2", "9"})).accepted);
+  EXPECT_EQ(Notes(Take(bus, b)), 1u);
+  EXPECT_EQ(Faults(Take(bus, a)).size(), 1u);
+
+  const Bus::Outcome refused =
+      bus.RouteSuiteMessage({"a", "c"}, Note("x"), kNote, To({"2", "3", "4", "5", "6"}));
+  EXPECT_FALSE(refused.accepted);
+  EXPECT_NE(refused.message.find("at most 4 destinations"), std::string::npos) << refused.message;
+  EXPECT_TRUE(Take(bus, b).empty());
+  EXPECT_TRUE(Take(bus, a).empty());
+}
+
+TEST_F(BusTest, FaultNamesTheMessageTypeCutShort) {
+  Bus bus(BusSettings{});
+  Bus::Poll a = Register(bus, "a");
+  Take(bus, a);
+  const std::string type = "kestro.SuiteMessage." + std::string(100000, 'y');
+  ASSERT_TRUE(bus.RouteSuiteMessage({"a", "c"}, Note("x"), type, To({"9"})).accepted);
+  const std::vector<std::string> faults = Faults(Take(bus, a));
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_LT(faults[0].size(), 1024u);
+  EXPECT_NE(faults[0].find("<messageType>kestro.SuiteMessage.yyy"), std::string::npos);
+  EXPECT_NE(faults[0].find("<endPointId>9</endPointId>"), std::string::npos) << faults[0];
+}
+
+// A host that stops polling fills its own share only: the others are served,
+// a message to it and to others reaches the others, and the sender hears
+// which destination had no room.
+TEST_F(BusTest, StuckHostFillsOnlyItsOwnShare) {
+  BusSettings settings;
+  settings.maxQueueBytes = 16 * 1024;
+  settings.maxQueuedBytes = 64 * 1024;
+  Bus bus(settings);
+  Bus::Poll a = Register(bus, "a");
+  Bus::Poll stuck = Register(bus, "stuck");  // endpoint 2
+  Bus::Poll c = Register(bus, "c");          // endpoint 3
+  for (Bus::Poll *poll : {&a, &stuck, &c}) Take(bus, *poll);
+  const std::string big(2000, 'x');  // 4000 bytes as UTF-16, and the overhead
+  int accepted = 0;
+  Bus::Outcome outcome;
+  while ((outcome = bus.RouteSuiteMessage({"a", "c"}, Note(big), kNote, To({"2"}))).accepted) {
+    ASSERT_LT(++accepted, 100);
+  }
+  EXPECT_EQ(accepted, 4);  // it takes events while it holds less than its share
+  EXPECT_NE(outcome.message.find("endpoint 2 is full"), std::string::npos) << outcome.message;
+  EXPECT_LT(bus.QueuedBytes(), settings.maxQueueBytes + 5000);
+
+  EXPECT_TRUE(bus.RouteSuiteMessage({"a", "c"}, Note(big), kNote, To({"3"})).accepted);
+  EXPECT_TRUE(bus.RouteSuiteMessage({"a", "c"}, Note(big), kNote, To({"2", "3"})).accepted);
+  EXPECT_TRUE(bus.RouteSuiteMessage({"a", "c"}, Note(big), kNote, {}).accepted);
+  EXPECT_EQ(Notes(Take(bus, c)), 3u);
+  const std::vector<std::string> faults = Faults(Take(bus, a));
+  ASSERT_EQ(faults.size(), 2u);
+  for (const std::string &fault : faults) {
+    EXPECT_NE(fault.find("<endPointId>2</endPointId>"), std::string::npos) << fault;
+  }
+  EXPECT_EQ(Notes(Take(bus, stuck)), 4u);
+}
+
+// Endpoint lists owed past the cap on all queued bytes make no dispatch fail
+// that queues nothing, nor one to a queue with room once the bytes are
+// freed.
+TEST_F(BusTest, OwedListsPastTheCapFailNoUnrelatedDispatch) {
+  BusSettings settings;
+  settings.maxQueuedBytes = 16 * 1024;
+  Bus bus(settings);
+  Bus::Poll a = Register(bus, "a");  // polls once, then not
+  Register(bus, "sender");
+  Take(bus, a);
+  const std::string big(2000, 'x');
+  while (bus.RouteSuiteMessage({"sender", "c"}, Note(big), kNote, To({"1"})).accepted) {
+  }
+  for (int i = 0; bus.QueuedBytes() <= settings.maxQueuedBytes; ++i) {
+    ASSERT_LT(i, 100);
+    Register(bus, "late-" + std::to_string(i));
+  }
+  Bus::Poll alone;
+  ASSERT_TRUE(bus.BeginPoll({"alone", "other"}, Str("app"), Str("1"), 1, &waker_, alone));
+  EXPECT_TRUE(bus.RouteSuiteMessage({"alone", "other"}, Note(big), kNote, {}).accepted);
+  Take(bus, a);
+  EXPECT_TRUE(bus.RouteSuiteMessage({"sender", "c"}, Note(big), kNote, To({"1"})).accepted);
+}
+
+TEST_F(BusTest, PollOnANewConnectionAfterTheOldOneClosedGetsTheListAgain) {
+  Bus bus(BusSettings{});
+  Bus::Poll first = Register(bus, "a", 1);
+  ASSERT_EQ(Take(bus, first).size(), 1u);
+  // A poll on another connection while the first is open owes nothing.
+  Bus::Poll second = Register(bus, "a", 2);
+  EXPECT_TRUE(Take(bus, second).empty());
+  bus.ConnectionClosed(2);
+  Bus::Poll third = Register(bus, "a", 3);
+  const std::vector<BusEvent> events = Take(bus, third);
+  ASSERT_EQ(events.size(), 1u);
+  ostrel::kestro::impl::GetEndPointsMessage list;
+  list.SetData(Field(events[0], "data").c_str());
+  EXPECT_EQ(IdOf(list.GetSourceEndPoint()), "1");  // the endpoint stays
+  EXPECT_EQ(list.GetResultCount(), 1u);
+  // Once: the next poll on that connection owes nothing.
+  Bus::Poll fourth = Register(bus, "a", 3);
+  EXPECT_TRUE(Take(bus, fourth).empty());
+}
+
+TEST_F(BusTest, MessagesDroppedWithADepartedRegistrationAreReportedToTheirSenders) {
+  BusSettings settings;
+  settings.idle = 1000;
+  settings.grace = 0;
+  Bus bus(settings);
+  Bus::Poll a = Register(bus, "a", 1);
+  Bus::Poll b = Register(bus, "b", 2);  // endpoint 2
+  Bus::Poll c = Register(bus, "c", 3);
+  for (Bus::Poll *poll : {&a, &b, &c}) Take(bus, *poll);
+  ASSERT_TRUE(bus.RouteSuiteMessage({"a", "c"}, Note("lost"), kNote, To({"2"})).accepted);
+  ASSERT_TRUE(bus.RouteSuiteMessage({"a", "c"}, Note("all"), kNote, {}).accepted);
+  ASSERT_TRUE(bus.RouteSuiteMessage({"c", "c"}, Note("gone"), kNote, To({"2"})).accepted);
+  // A sender that has not polled yet is told when it has events kept, as
+  // for an unknown destination; one without is not given a queue for it.
+  ASSERT_TRUE(bus.RouteSuiteMessage({"early", "c"}, Note("early"), kNote, To({"2", "9"})).accepted);
+  ASSERT_TRUE(bus.RouteSuiteMessage({"ghost", "c"}, Note("ghost"), kNote, To({"2"})).accepted);
+  bus.ConnectionClosed(3);  // c goes with b: nobody to tell
+  bus.ConnectionClosed(2);
+  std::thread housekeeping([&] {
+    qkfoundation::ncomm::NCPoolScope pool;
+    bus.Housekeep();
+  });
+  const bool departed = Eventually([&] { return bus.RegistrationCount() == 1; });
+  const std::vector<BusEvent> events = Take(bus, a);
+  Bus::Poll early = Register(bus, "early", 4);
+  const std::vector<BusEvent> kept = Take(bus, early);
+  Bus::Poll ghost = Register(bus, "ghost", 5);
+  const std::vector<BusEvent> none = Take(bus, ghost);
+  bus.Stop(Bus::StopReason::kSignal);
+  housekeeping.join();
+  ASSERT_TRUE(departed);
+  EXPECT_EQ(Faults(kept).size(), 2u);  // for 9 at once, for b when it went
+  EXPECT_TRUE(Faults(none).empty());
+  const std::vector<std::string> faults = Faults(events);
+  ASSERT_EQ(faults.size(), 3u);  // two for b, one for c
+  std::size_t forB = 0;
+  for (const std::string &fault : faults) {
+    EXPECT_NE(fault.find("<messageType>kestro.SuiteMessage.test.Note</messageType>"),
+              std::string::npos)
+        << fault;
+    forB += fault.find("<endPointId>2</endPointId>") != std::string::npos;
+  }
+  EXPECT_EQ(forB, 2u);
 }
 
 }  // namespace

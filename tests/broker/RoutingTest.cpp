@@ -92,12 +92,52 @@ TEST_F(RoutingTest, HostThatPollsAgainWithinTheGraceKeepsItsEndpointAndItsEvents
   b.Reconnect();  // the old connections close: the grace begins
   ASSERT_EQ(a.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("kept", {before})).status, 0);
   const PollReply back = b.Poll();
-  ASSERT_EQ(back.events.size(), 1u) << Log();
+  // The kept message, then the list that a poll on a new connection gets.
+  ASSERT_EQ(back.events.size(), 2u) << Log();
   EXPECT_EQ(PayloadOf(back.events[0]), "kept");
+  ASSERT_EQ(back.events[1].type, "kestro.GetEndPoints");
+  EXPECT_EQ(ReadEndPointList(back.events[1]).source, before);
   // Past the grace no departure reaches A: its poll runs out empty.
   const PollReply quiet = a.Poll();
   EXPECT_TRUE(quiet.ok);
   EXPECT_FALSE(quiet.hasEvents) << Log();
+}
+
+// A message accepted for a host that then goes without taking it is
+// reported to its sender as for an unknown destination.
+TEST_F(RoutingTest, MessageDroppedWithADepartedHostIsReportedToItsSender) {
+  StartBroker({"--grace", "0.2", "--hold", "5"});
+  TestHost &a = Host("com.example.A");
+  a.Join();
+  TestHost &b = Host("com.example.B");
+  b.Join();
+  a.Poll();  // B's arrival
+  ASSERT_EQ(a.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("lost", {b.EndPointId()})).status,
+            0);
+  b.Close();
+  std::vector<Event> events;
+  for (int i = 0; i < 3 && events.size() < 2; ++i) {
+    const PollReply reply = a.Poll();  // held until the departure
+    ASSERT_TRUE(reply.ok) << reply.failure;
+    events.insert(events.end(), reply.events.begin(), reply.events.end());
+  }
+  std::vector<std::string> faults;
+  for (const Event &event : events) {
+    if (event.type != "kestro.ErrorMessage") continue;
+    using ostrel::kestro::api5::ErrorMessage;
+    ErrorMessage error;
+    error.SetData(event.data.c_str());
+    EXPECT_EQ(TextOf(error, &ErrorMessage::GetErrorSize, &ErrorMessage::GetError),
+              "DestinationUnreachable");
+    faults.push_back(TextOf(error, &ErrorMessage::GetFaultSize, &ErrorMessage::GetFault));
+  }
+  ASSERT_EQ(faults.size(), 1u) << Log();
+  EXPECT_NE(faults[0].find("kestro.SuiteMessage.test.Note"), std::string::npos) << faults[0];
+  EXPECT_NE(faults[0].find("<endPointId>" + b.EndPointId() + "</endPointId>"), std::string::npos)
+      << faults[0];
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const Event &e) { return e.type == "kestro.GetEndPoints"; }),
+            1);  // the departure
 }
 
 struct RouteCase {
