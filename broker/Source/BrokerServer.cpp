@@ -60,8 +60,7 @@ struct BrokerServer::Client {
   QKRef<IQKThread> thread;
 };
 
-BrokerServer::BrokerServer(Bus &bus, BrokerCalls &calls, ControlPipe &pipe,
-                           double requestTimeout)
+BrokerServer::BrokerServer(Bus &bus, BrokerCalls &calls, ControlPipe &pipe, double requestTimeout)
     : bus_(bus), calls_(calls), pipe_(pipe), requestTimeout_(requestTimeout) {}
 
 BrokerServer::~BrokerServer() {
