@@ -76,7 +76,8 @@ class NCServerStream::ValueClock : public IQKChannel {
       if (left <= 0) Expired();
       bound = std::max(left, kShortestWait);
     }
-    if (Timed() || applied_ != 0) Apply(bound);
+    // Untimed, the channel keeps the bound its owner gave it (the opening's).
+    if (Timed() || applied_ > 0) Apply(bound);
     std::size_t n = 0;
     try {
       n = inner_->Read(buffer, count);
