@@ -233,7 +233,11 @@ TEST_F(BadInputTest, HeaderPastABoundEndsItsConnectionWhenItIsRead) {
     RawClient client(path_);
     client.SendBytes(c.bytes);
     EXPECT_EQ(client.Read(), nullptr) << c.what;
-    EXPECT_EQ(Occurrences(ReadFile(LogPath()), c.logged), before + 1) << c.what << "\n" << Log();
+    EXPECT_TRUE(Eventually([&] {
+      return Occurrences(ReadFile(LogPath()), c.logged) == before + 1;
+    })) << c.what
+        << "\n"
+        << Log();
     EXPECT_EQ(host.Dispatch("kestro.GetEndPoints", "").status, 0) << c.what;
   }
 }
@@ -271,15 +275,19 @@ TEST_F(BadInputTest, RequestBegunMustBeWholeWithinTheTimeOut) {
 
   RawClient half(path_);
   half.SendBytes({0, 0});  // half a type id
+  // The pipe closes itself at the time-out, just before the line is written.
+  const auto gaveUpTimes = [&](std::size_t n) {
+    return Eventually([&] { return Occurrences(ReadFile(LogPath()), gaveUp) == n; });
+  };
   EXPECT_EQ(half.Read(), nullptr);
-  EXPECT_EQ(Occurrences(ReadFile(LogPath()), gaveUp), 1u) << Log();
+  EXPECT_TRUE(gaveUpTimes(1)) << Log();
 
   RawClient behind(path_);
   behind.Queue(dispatch);
   behind.SendBytes({0, 0, 0, 6, 0, 0});  // with the request, in one write
   EXPECT_EQ(behind.Reply().first, 0);
   EXPECT_EQ(behind.Read(), nullptr);
-  EXPECT_EQ(Occurrences(ReadFile(LogPath()), gaveUp), 2u) << Log();
+  EXPECT_TRUE(gaveUpTimes(2)) << Log();
 
   // A byte at a time, each well within the time-out, the last one never.
   RawClient trickle(path_);
