@@ -30,13 +30,9 @@ using qkfoundation::ncomm::NCPoolScope;
 using qkfoundation::ncomm::NCServerStream;
 using qkfoundation::util::QKLog;
 
-namespace {
-
 // The unwinding of pthread_exit carries no object: the handler that lets it
 // pass binds its reference to null, which the null check would report.
 #define KESTRO_PASSES_FORCED_UNWIND __attribute__((no_sanitize("null")))
-
-}  // namespace
 
 ClientConnection::ClientConnection(BrokerServer &server, Bus &bus, BrokerCalls &calls,
                                    qkfoundation::io::IQKNamedPipe *pipe, long id,
@@ -84,10 +80,11 @@ void ClientConnection::End(const char *how) noexcept {
     pipe_->Close();
   } catch (...) {
   }
-  bus_.ConnectionClosed(id_);
   try {
+    bus_.ConnectionClosed(id_);
     QKLog::Info("Connection %ld %s", id_, how);
   } catch (...) {
+    // The bus takes no memory to start departures; only a log line is lost.
   }
   // Last: from here on the server may join this thread and free it.
   ended_ = true;
