@@ -56,7 +56,7 @@ class NCServerStream {
   // "Value with more than %lu entries", "Map key larger than %lu bytes") when
   // the header that announces it is read, before more of it is read; a value
   // that does not arrive whole within the value time-out throws QKTimeOut
-  // "Value not complete after %g s". The stream is then out of step.
+  // "Value not complete within %ld ms". The stream is then out of step.
   IQKType *ReadValue();
   // Bytes one value may take; 0, the default, sets no limit.
   void SetValueLimit(std::size_t bytes);
