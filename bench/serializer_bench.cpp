@@ -11,6 +11,7 @@
 #include "data/IQKNumber.h"
 #include "data/IQKString.h"
 #include "io/IQKSerializer.h"
+#include "io/Serializer.h"
 
 namespace {
 
@@ -70,6 +71,52 @@ void BM_DeserializeDispatchParams(benchmark::State &state) {
   outer->Dispose();
 }
 BENCHMARK(BM_DeserializeDispatchParams);
+
+// The dearest map a bounded reader takes: as many entries as the bound lets
+// through (range 0), keys as long as it lets through (range 1 bytes on the
+// wire), all of one hash (the same first and last eight units and length),
+// each differing from the others in the middle only. Building it compares
+// every pair, so this is what the broker's bounds let one request cost.
+void BM_DeserializeCollidingKeysAtTheBounds(benchmark::State &state) {
+  base::IQKAutoReleasePool *outer = base::IQKAutoReleasePool::Create();
+  const int entries = static_cast<int>(state.range(0));
+  const std::size_t keyUnits = static_cast<std::size_t>(state.range(1)) - 8;
+  auto channel = MemoryChannel::Create();
+  auto put32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) channel->output.push_back(uint8_t(v >> shift));
+  };
+  put32(7);
+  put32(static_cast<uint32_t>(entries));
+  for (int i = 0; i < entries; ++i) {
+    std::string key(keyUnits, 'm');
+    const std::string number = std::to_string(i);
+    key.replace(keyUnits / 2, number.size(), number);
+    put32(4);
+    put32(static_cast<uint32_t>(key.size()));
+    channel->output.insert(channel->output.end(), key.begin(), key.end());
+    channel->output.resize((channel->output.size() + 3) & ~std::size_t(3), 0);
+    put32(0);  // null value
+  }
+  channel->Rewind();
+  io::Serializer serializer(channel, channel);
+  io::QKReadLimits limits;
+  limits.entries = static_cast<std::size_t>(entries);
+  limits.keyBytes = static_cast<std::size_t>(state.range(1));
+  serializer.SetReadLimits(limits);
+  for (auto _ : state) {
+    channel->Replay();
+    base::IQKAutoReleasePool *pool = base::IQKAutoReleasePool::Create();
+    benchmark::DoNotOptimize(serializer.Deserialize());
+    pool->Dispose();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * channel->output.size()));
+  outer->Dispose();
+}
+// The broker's bounds (4,096 entries, keys of 256 bytes), and longer keys.
+BENCHMARK(BM_DeserializeCollidingKeysAtTheBounds)
+    ->Args({4096, 256})
+    ->Args({4096, 1024})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

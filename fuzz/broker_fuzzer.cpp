@@ -12,6 +12,7 @@
 #include "BrokerCalls.h"
 #include "Bus.h"
 #include "CallSession.h"
+#include "ClientConnection.h"
 #include "ControlAnswers.h"
 #include "base/IQKAutoReleasePool.h"
 #include "base/IQKException.h"
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     auto out = MemoryChannel::Create();
     ncomm::NCServerStream stream(in.Get(), out.Get());
     stream.SetValueLimit(1 << 20);
+    stream.SetEntryLimit(ClientConnection::kMaxRequestEntries, ClientConnection::kMaxKeyBytes);
     BusSettings settings;
     settings.hold = 0;
     settings.maxQueuedEvents = 64;

@@ -37,11 +37,13 @@ class BrokerCalls {
   static constexpr std::size_t kMaxNameBytes = 1024;
 
   BrokerCalls(Bus &bus, const ControlAnswers &control);
+  virtual ~BrokerCalls() = default;
 
   // Answers one value that the client sent. False when the connection is to
   // end without a reply (its client went away during a hold, or the bus
-  // stops); a reply that cannot be written throws.
-  bool Handle(qkfoundation::IQKType *value, CallSession &session);
+  // stops); a reply that cannot be written throws. Virtual so that tests can
+  // make a request fail.
+  virtual bool Handle(qkfoundation::IQKType *value, CallSession &session);
   // Reads the requests of `stream`, opened already, one after the other and
   // answers each (Handle) until the client closes the stream or Handle ends
   // the connection; a value that cannot be read throws.

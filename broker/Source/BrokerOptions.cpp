@@ -32,6 +32,8 @@ const Option kOptions[] = {
     {"--idle", "KESTRO_BROKER_IDLE", Kind::kSeconds, nullptr, &BrokerOptions::idle},
     {"--hold", "KESTRO_BROKER_HOLD", Kind::kPositiveSeconds, nullptr, &BrokerOptions::hold},
     {"--grace", "KESTRO_BROKER_GRACE", Kind::kSeconds, nullptr, &BrokerOptions::grace},
+    {"--request-timeout", "KESTRO_BROKER_REQUEST_TIMEOUT", Kind::kPositiveSeconds, nullptr,
+     &BrokerOptions::requestTimeout},
 };
 
 bool ParseSeconds(const std::string &text, bool positive, double &seconds) {
@@ -145,6 +147,10 @@ const char *BrokerOptions::Usage() {
          "                    (default 30)                            KESTRO_BROKER_HOLD\n"
          "  --grace SECONDS   keep a registration this long after its poll's\n"
          "                    connection closed (default 6)           KESTRO_BROKER_GRACE\n"
+         "  --request-timeout SECONDS\n"
+         "                    end a connection whose request is not whole this\n"
+         "                    long after its first byte (default 10)\n"
+         "                                                 KESTRO_BROKER_REQUEST_TIMEOUT\n"
          "  --help            this text\n"
          "\n"
          "Each option may also be given as --option=VALUE; the command line wins over\n"

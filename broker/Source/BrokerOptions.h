@@ -26,6 +26,9 @@ struct BrokerOptions {
   // Seconds a registration outlives its poll's connection, longer than the
   // library's back-off after a failed pass (5.1 s).
   double grace = 6;
+  // Seconds from a request's first byte to its last before its connection
+  // ends, as long as a blocked send waits.
+  double requestTimeout = 10;
   bool help = false;
   std::vector<std::string> ignored;
 

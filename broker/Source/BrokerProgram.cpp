@@ -155,7 +155,7 @@ int Serve(const BrokerOptions &options, IQKChannel *logFile, const AppTable &tab
   Bus bus(settings);
   const ControlAnswers control(table);
   BrokerCalls calls(bus, control);
-  BrokerServer server(bus, calls, pipe);
+  BrokerServer server(bus, calls, pipe, options.requestTimeout);
   QKRef<SignalWatcher> watcher = QKAdopt(new SignalWatcher(bus));
   QKRef<qkfoundation::thread::IQKThread> signals(
       qkfoundation::thread::IQKThread::Spawn(watcher.Get(), QK_LITERAL("BrokerSignals"), 0, false));

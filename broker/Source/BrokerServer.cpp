@@ -46,13 +46,22 @@ class BrokerServer::Acceptor : public qkfoundation::thread::IQKRunnable {
   BrokerServer &server_;
 };
 
+class BrokerServer::Reaper : public qkfoundation::thread::IQKRunnable {
+ public:
+  explicit Reaper(BrokerServer &server) : server_(server) {}
+  void Run() override { server_.Reap(); }
+
+ private:
+  BrokerServer &server_;
+};
+
 struct BrokerServer::Client {
   QKRef<ClientConnection> connection;
   QKRef<IQKThread> thread;
 };
 
-BrokerServer::BrokerServer(Bus &bus, BrokerCalls &calls, ControlPipe &pipe)
-    : bus_(bus), calls_(calls), pipe_(pipe) {}
+BrokerServer::BrokerServer(Bus &bus, BrokerCalls &calls, ControlPipe &pipe, double requestTimeout)
+    : bus_(bus), calls_(calls), pipe_(pipe), requestTimeout_(requestTimeout) {}
 
 BrokerServer::~BrokerServer() {
   Stop();
@@ -60,6 +69,8 @@ BrokerServer::~BrokerServer() {
 
 void BrokerServer::Start() {
   qkfoundation::ncomm::NCPoolScope pool;
+  QKRef<Reaper> reaper = QKAdopt(new Reaper(*this));
+  reaper_ = IQKThread::Spawn(reaper.Get(), QK_LITERAL("BrokerReap"), 0, false);
   QKRef<Acceptor> acceptor = QKAdopt(new Acceptor(*this));
   acceptor_ = IQKThread::Spawn(acceptor.Get(), QK_LITERAL("BrokerAccept"), 0, false);
 }
@@ -81,7 +92,6 @@ void BrokerServer::Accept() {
       pipe->Close();
       continue;
     }
-    Reap();
     int open = 0;
     bool stopping = false;
     {
@@ -104,7 +114,8 @@ void BrokerServer::Accept() {
     // other in turn.
     const long id = bus_.ConnectionOpened();
     Client client;
-    client.connection = QKAdopt(new ClientConnection(*this, bus_, calls_, pipe, id));
+    client.connection =
+        QKAdopt(new ClientConnection(*this, bus_, calls_, pipe, id, requestTimeout_));
     try {
       client.thread = IQKThread::Spawn(client.connection.Get(),
                                        IQKString::Format("BrokerConnection-%ld", id), 0, false);
@@ -117,6 +128,7 @@ void BrokerServer::Accept() {
     }
     QKSynchronized lock(this);
     clients_.push_back(std::move(client));
+    lock.NotifyAll();  // it may have ended already
   }
 }
 
@@ -126,24 +138,34 @@ bool BrokerServer::Stopping() {
 }
 
 void BrokerServer::Reap() {
-  std::vector<Client> ended;
-  {
-    QKSynchronized lock(this);
-    for (auto client = clients_.begin(); client != clients_.end();) {
-      if (client->connection->HasEnded()) {
-        ended.push_back(std::move(*client));
-        client = clients_.erase(client);
-      } else {
-        ++client;
+  for (;;) {
+    qkfoundation::ncomm::NCPoolScope pool;
+    std::vector<Client> ended;
+    {
+      QKSynchronized lock(this);
+      for (;;) {
+        if (stopping_) return;  // Stop joins the rest
+        for (auto client = clients_.begin(); client != clients_.end();) {
+          if (client->connection->HasEnded()) {
+            ended.push_back(std::move(*client));
+            client = clients_.erase(client);
+          } else {
+            ++client;
+          }
+        }
+        if (!ended.empty()) break;
+        lock.Wait();
       }
     }
+    // Without the lock: joining takes the thread's monitor.
+    for (Client &client : ended) client.thread->JoinUntilThreadTerminates();
   }
-  for (Client &client : ended) client.thread->JoinUntilThreadTerminates();
 }
 
 void BrokerServer::ConnectionEnded() {
   QKSynchronized lock(this);
   --open_;
+  lock.NotifyAll();
 }
 
 void BrokerServer::Stop() {
@@ -152,9 +174,11 @@ void BrokerServer::Stop() {
     QKSynchronized lock(this);
     if (stopping_) return;
     stopping_ = true;
+    lock.NotifyAll();
   }
   pipe_.Close();
   if (acceptor_) acceptor_->JoinUntilThreadTerminates();
+  if (reaper_) reaper_->JoinUntilThreadTerminates();
   std::vector<Client> clients;
   {
     QKSynchronized lock(this);

@@ -1,9 +1,14 @@
 #include "ClientConnection.h"
 
+#include <cxxabi.h>
+
+#include <exception>
+
 #include "BrokerCalls.h"
 #include "BrokerServer.h"
 #include "__posix__/QKAcceptedSocket.h"
 #include "base/IQKException.h"
+#include "base/QKExceptions.h"
 #include "data/IQKMap.h"
 #include "data/IQKNumber.h"
 #include "data/IQKString.h"
@@ -25,36 +30,81 @@ using qkfoundation::ncomm::NCPoolScope;
 using qkfoundation::ncomm::NCServerStream;
 using qkfoundation::util::QKLog;
 
+// The unwinding of pthread_exit carries no object: the handler that lets it
+// pass binds its reference to null, which the null check would report.
+#define KESTRO_PASSES_FORCED_UNWIND __attribute__((no_sanitize("null")))
+
 ClientConnection::ClientConnection(BrokerServer &server, Bus &bus, BrokerCalls &calls,
-                                   qkfoundation::io::IQKNamedPipe *pipe, long id)
-    : server_(server), bus_(bus), calls_(calls), pipe_(pipe), id_(id) {}
+                                   qkfoundation::io::IQKNamedPipe *pipe, long id,
+                                   double requestTimeout)
+    : server_(server),
+      bus_(bus),
+      calls_(calls),
+      pipe_(pipe),
+      id_(id),
+      requestTimeout_(requestTimeout) {}
 
 ClientConnection::~ClientConnection() = default;
 
-void ClientConnection::Run() {
+KESTRO_PASSES_FORCED_UNWIND void ClientConnection::Run() {
+  // Whatever ends the thread, pthread_exit included, ends the connection:
+  // else its registrations stay on the bus and its place stays taken.
+  struct Ending {
+    ClientConnection &connection;
+    const char *how = "closed by the client";
+    ~Ending() { connection.End(how); }
+  } ending{*this};
   NCPoolScope pool;
-  QKLog::Info("Connection %ld opened", id_);
-  const char *end = "closed by the client";
   try {
+    QKLog::Info("Connection %ld opened", id_);
     Serve();
   } catch (qkfoundation::io::QKEndOfFile &) {
-    end = "ended by the client";
+    ending.how = "ended by the client";
   } catch (qkfoundation::base::IQKException &e) {
+    ending.how = "ended";
     QKLog::Error("Connection %ld: %s", id_, e.What()->UTF8String());
-    end = "ended";
+  } catch (abi::__forced_unwind &) {
+    ending.how = "ended with its thread";
+    throw;
+  } catch (const std::exception &e) {
+    ending.how = "ended";
+    QKLog::Error("Connection %ld: %s", id_, e.what());
+  } catch (...) {
+    ending.how = "ended";
+    QKLog::Error("Connection %ld: an unknown failure", id_);
   }
-  pipe_->Close();
-  bus_.ConnectionClosed(id_);
-  QKLog::Info("Connection %ld %s", id_, end);
-  server_.ConnectionEnded();
-  ended_ = true;
 }
 
-void ClientConnection::Serve() {
+void ClientConnection::End(const char *how) noexcept {
+  try {
+    pipe_->Close();
+  } catch (...) {
+  }
+  try {
+    bus_.ConnectionClosed(id_);
+    QKLog::Info("Connection %ld %s", id_, how);
+  } catch (...) {
+    // The bus takes no memory to start departures; only a log line is lost.
+  }
+  // Last: from here on the server may join this thread and free it.
+  ended_ = true;
+  server_.ConnectionEnded();
+}
+
+void ClientConnection::ReplyFailure(NCServerStream &stream, const char *why) noexcept {
+  try {
+    stream.Error("kInternalError", why);
+  } catch (...) {
+    // No memory for it, or the client has gone: the connection ends anyway.
+  }
+}
+
+KESTRO_PASSES_FORCED_UNWIND void ClientConnection::Serve() {
   pipe_->SetTimeout(kOpeningTimeout);
   NCServerStream stream(pipe_.Get());
   // The handshake is a value of the client's too: it is bounded as well.
   stream.SetValueLimit(kMaxRequestBytes);
+  stream.SetEntryLimit(kMaxRequestEntries, kMaxKeyBytes);
   stream.SendPreamble();
   stream.CheckPreamble();
   stream.ReadHandshake();
@@ -68,11 +118,26 @@ void ClientConnection::Serve() {
       static_cast<IQKType *>(nullptr)));
   pipe_->SetTimeout(0);
   qkfoundation::posix::QKSetSendTimeout(pipe_->OSHandle(), kWriteTimeout);
+  stream.SetValueTimeout(requestTimeout_);
   stream_ = &stream;
   try {
     calls_.Serve(stream, *this);
-  } catch (...) {
+  } catch (abi::__forced_unwind &) {
     stream_ = nullptr;
+    throw;
+  } catch (qkfoundation::base::QKOutOfMemory &) {
+    stream_ = nullptr;
+    ReplyFailure(stream, "the broker has no memory for the request");
+    throw;
+  } catch (qkfoundation::base::IQKException &) {
+    // The stream or the client failed: there is nobody to answer.
+    stream_ = nullptr;
+    throw;
+  } catch (...) {
+    // A failure outside the foundation's (no memory, say) in the middle of
+    // a request: its client is told before the connection ends.
+    stream_ = nullptr;
+    ReplyFailure(stream, "the broker could not handle the request");
     throw;
   }
   stream_ = nullptr;

@@ -37,9 +37,22 @@ class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSe
   static constexpr double kWriteTimeout = 10;
   // A request larger than this ends its connection.
   static constexpr std::size_t kMaxRequestBytes = std::size_t(64) << 20;
+  // The most elements and entries of all the lists and maps of one request
+  // together (the calls take about a dozen), and the most bytes of a map key
+  // (the calls' keys are names of a few letters). Keys of one hash make a
+  // map cost time quadratic in its entries and in their keys' length to
+  // read: together these keep a request's reading to a fraction of a second.
+  static constexpr std::size_t kMaxRequestEntries = 4096;
+  static constexpr std::size_t kMaxKeyBytes = 256;
+  // A request that has begun to arrive must be whole within this (the
+  // default of BrokerServer's request time-out); between requests a
+  // connection may stay idle.
+  static constexpr double kRequestTimeout = kWriteTimeout;
 
+  // Over `pipe`, accepted; a request must be whole `requestTimeout` seconds
+  // after its first byte.
   ClientConnection(BrokerServer &server, Bus &bus, BrokerCalls &calls,
-                   qkfoundation::io::IQKNamedPipe *pipe, long id);
+                   qkfoundation::io::IQKNamedPipe *pipe, long id, double requestTimeout);
   ~ClientConnection() override;
 
   void Run() override;
@@ -55,12 +68,18 @@ class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSe
 
  private:
   void Serve();
+  // The connection's end, however Run leaves: the pipe closed, the bus and
+  // the server told. Fails in no way.
+  void End(const char *how) noexcept;
+  // Answers the request that failed with an error reply, if it can.
+  static void ReplyFailure(qkfoundation::ncomm::NCServerStream &stream, const char *why) noexcept;
 
   BrokerServer &server_;
   Bus &bus_;
   BrokerCalls &calls_;
   qkfoundation::base::QKRef<qkfoundation::io::IQKNamedPipe> pipe_;
   const long id_;
+  const double requestTimeout_;
   qkfoundation::posix::QKReadableWait wait_;
   // While Run serves the stream.
   qkfoundation::ncomm::NCServerStream *stream_ = nullptr;

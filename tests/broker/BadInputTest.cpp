@@ -3,66 +3,15 @@
 // full queue, too many connections and too many unclaimed events are refused
 // without losing what was accepted.
 
+#include <filesystem>
+#include <thread>
+
 #include "BrokerTestSupport.h"
+#include "RawClient.h"
 #include "data/IQKNull.h"
-#include "io/IQKBufferedReader.h"
-#include "io/IQKBufferedWriter.h"
-#include "io/IQKNamedPipe.h"
-#include "io/IQKSerializer.h"
-#include "io/QKEndOfFile.h"
-#include "ncomm/NCUtils.h"
 
 namespace brokertest {
 namespace {
-
-using qkfoundation::io::IQKNamedPipe;
-using qkfoundation::io::IQKSerializer;
-using qkfoundation::ncomm::NCUtils;
-
-// A client that writes any value or bytes after the opening of the stream
-// (without `handshake`, after the preambles only).
-class RawClient {
- public:
-  explicit RawClient(const std::string &path, bool handshake = true) {
-    NCPoolScope pool;
-    pipe_ = IQKNamedPipe::StreamPipe(Str(path), IQKNamedPipe::kModeReadWrite, 0, 0);
-    pipe_->SetTimeout(60);  // a broker that does not answer fails the test
-    writer_ = qkfoundation::io::IQKBufferedWriter::Writer(pipe_.Get(), 8192);
-    serializer_ = NCUtils::Connect(qkfoundation::io::IQKBufferedReader::Reader(pipe_.Get(), 8192),
-                                   writer_.Get());
-    if (handshake) NCUtils::DoHandshake(serializer_.Get(), NCUtils::HandshakeInfo());
-  }
-
-  void Send(IQKType *value) {
-    serializer_->Serialize(value);
-    serializer_->Flush();
-  }
-  void SendBytes(const std::vector<uint8_t> &bytes) {
-    writer_->WriteFully(bytes.data(), bytes.size());
-    writer_->Flush();
-  }
-  // The next value, or null at the end of the stream.
-  IQKType *Read() {
-    try {
-      return serializer_->Deserialize();
-    } catch (qkfoundation::io::QKEndOfFile &) {
-      return nullptr;
-    }
-  }
-  // [code, payload] of the next reply; code -1 at the end of the stream.
-  std::pair<int, IQKMap *> Reply() {
-    auto *list = dynamic_cast<IQKList *>(Read());
-    if (!list || list->Count() != 2) return {-1, nullptr};
-    auto *code = dynamic_cast<IQKNumber *>(list->Get(0));
-    return {code ? code->IntValue() : -1, dynamic_cast<IQKMap *>(list->Get(1))};
-  }
-  void Close() { pipe_->Close(); }
-
- private:
-  QKRef<IQKNamedPipe> pipe_;
-  QKRef<qkfoundation::io::IQKChannel> writer_;
-  QKRef<IQKSerializer> serializer_;
-};
 
 IQKType *Request(const char *call, IQKType *params) {
   IQKType *items[] = {Str(call), params};
@@ -80,6 +29,51 @@ IQKMap *GoodEvent() {
               {"appid", Str("com.example.Raw")},
               {"appversion", Str("1.0")},
               {"sessionid", Str("raw")}});
+}
+
+// Wire bytes, written out.
+using Bytes = std::vector<uint8_t>;
+
+Bytes Word(uint32_t value) {
+  return {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes &part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// A whole string value.
+Bytes StringValue(const std::string &text) {
+  Bytes bytes = Join({Word(4), Word(static_cast<uint32_t>(text.size()))});
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  bytes.resize((bytes.size() + 3) & ~std::size_t(3), 0);
+  return bytes;
+}
+
+// The opening of a dispatch whose parameter map announces `entries`.
+Bytes DispatchWithParams(uint32_t entries) {
+  return Join({Word(6), Word(2), StringValue("mivo.dispatchevent"), Word(7), Word(entries)});
+}
+
+// The entries of the directory `path`.
+std::size_t CountEntries(const std::string &path) {
+  std::error_code error;
+  std::size_t count = 0;
+  for (std::filesystem::directory_iterator it(path, error), end; !error && it != end;
+       it.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
+std::size_t Occurrences(const std::string &text, const std::string &what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
 }
 
 class BadInputTest : public BrokerTest {
@@ -194,9 +188,8 @@ TEST_F(BadInputTest, UndecodableValueEndsItsConnectionOnly) {
 TEST_F(BadInputTest, RequestOverTheLimitEndsItsConnection) {
   // [ "mivo.dispatchevent", { "x": a string of 65 MiB
   ExpectOverTheLimitEndsItsConnection(
-      true, {0,   0,   0,   6,   0,    0,    0,   2,  // [
-             0,   0,   0,   4,   0,    0,    0,   18,  'm', 'i', 'v', 'o',
-             '.', 'd', 'i', 's',                                          //
+      true, {0,   0,   0,   6,   0,    0,    0,   2,                                            // [
+             0,   0,   0,   4,   0,    0,    0,   18,  'm', 'i', 'v', 'o', '.', 'd', 'i', 's',  //
              'p', 'a', 't', 'c', 'h',  'e',  'v', 'e', 'n', 't', 0,   0,  // call
              0,   0,   0,   7,   0,    0,    0,   1,                      // {
              0,   0,   0,   4,   0,    0,    0,   1,   'x', 0,   0,   0,  // "x":
@@ -208,6 +201,147 @@ TEST_F(BadInputTest, HandshakeOverTheLimitEndsItsConnection) {
   ExpectOverTheLimitEndsItsConnection(false, {0, 0, 0, 7, 0,    0,    0, 1,                // {
                                               0, 0, 0, 4, 0,    0,    0, 1, 'x', 0, 0, 0,  // "x":
                                               0, 0, 0, 4, 0x04, 0x10, 0, 0});              // 65 MiB
+}
+
+// A header past a bound ends the connection as it is read: nothing more of
+// the request is awaited, read or stored.
+TEST_F(BadInputTest, HeaderPastABoundEndsItsConnectionWhenItIsRead) {
+  StartBroker();
+  struct Case {
+    const char *what;
+    Bytes bytes;  // all the client sends
+    const char *logged;
+  };
+  const Case cases[] = {
+      {"a parameter map of 40,000 entries", DispatchWithParams(40000),
+       "Value with more than 4096 entries"},
+      {"4,097 entries in all",
+       Join({DispatchWithParams(1), StringValue("x"), Word(6), Word(4096 - 2)}),
+       "Value with more than 4096 entries"},
+      {"a key of 260 bytes", Join({DispatchWithParams(1), Word(4), Word(252)}),
+       "Map key larger than 256 bytes"},
+      {"a data block of 100 MiB",
+       Join({DispatchWithParams(1), StringValue("x"), Word(5), Word(100 << 20)}),
+       "Value larger than 67108864 bytes"},
+      {"a string of 100 MiB",
+       Join({DispatchWithParams(1), StringValue("x"), Word(4), Word(100 << 20)}),
+       "Value larger than 67108864 bytes"},
+  };
+  TestHost &host = Host("com.example.Editor");
+  for (const Case &c : cases) {
+    const std::size_t before = Occurrences(ReadFile(LogPath()), c.logged);
+    RawClient client(path_);
+    client.SendBytes(c.bytes);
+    EXPECT_EQ(client.Read(), nullptr) << c.what;
+    EXPECT_TRUE(Eventually([&] {
+      return Occurrences(ReadFile(LogPath()), c.logged) == before + 1;
+    })) << c.what
+        << "\n"
+        << Log();
+    EXPECT_EQ(host.Dispatch("kestro.GetEndPoints", "").status, 0) << c.what;
+  }
+}
+
+// At the bounds a request is served: 4,096 entries in all, a key of 256
+// bytes on the wire.
+TEST_F(BadInputTest, RequestAtTheBoundsIsServed) {
+  StartBroker();
+  RawClient client(path_);
+  // [call, params]: 2; params: "xwi.serviceId", "event" and the rest; the
+  // event: 4.
+  IQKMutableMap *params = IQKMutableMap::Map(4096);
+  params->Set(Str("xwi.serviceId"), Str("c"));
+  params->Set(Str("event"), GoodEvent());
+  params->Set(Str(std::string(248, 'k')), qkfoundation::data::IQKNull::Null());
+  while (params->Count() < 4096 - 2 - 4) {
+    params->Set(Str("unused-" + std::to_string(params->Count())),
+                qkfoundation::data::IQKNull::Null());
+  }
+  client.Send(Request("mivo.dispatchevent", params));
+  const auto reply = client.Reply();
+  ASSERT_EQ(reply.first, 0) << Log();
+  EXPECT_EQ(dynamic_cast<IQKNumber *>(reply.second->Get(Str("status")))->IntValue(), 0);
+}
+
+// A request that has begun must be whole within the request time-out, even
+// when its first bytes came with the request before it or its bytes trickle
+// in; a connection idle between requests stays.
+TEST_F(BadInputTest, RequestBegunMustBeWholeWithinTheTimeOut) {
+  StartBroker({"--request-timeout", "0.5"});
+  const char *gaveUp = "Value not complete within 500 ms";
+  IQKType *dispatch =
+      Request("mivo.dispatchevent", Map({{"xwi.serviceId", Str("c")}, {"event", GoodEvent()}}));
+  RawClient idle(path_);
+
+  RawClient half(path_);
+  half.SendBytes({0, 0});  // half a type id
+  // The pipe closes itself at the time-out, just before the line is written.
+  const auto gaveUpTimes = [&](std::size_t n) {
+    return Eventually([&] { return Occurrences(ReadFile(LogPath()), gaveUp) == n; });
+  };
+  EXPECT_EQ(half.Read(), nullptr);
+  EXPECT_TRUE(gaveUpTimes(1)) << Log();
+
+  RawClient behind(path_);
+  behind.Queue(dispatch);
+  behind.SendBytes({0, 0, 0, 6, 0, 0});  // with the request, in one write
+  EXPECT_EQ(behind.Reply().first, 0);
+  EXPECT_EQ(behind.Read(), nullptr);
+  EXPECT_TRUE(gaveUpTimes(2)) << Log();
+
+  // A byte at a time, each well within the time-out, the last one never.
+  RawClient trickle(path_);
+  const Bytes request = DispatchWithParams(1);
+  bool ended = false;
+  for (std::size_t i = 0; i < request.size() && !ended; ++i) {
+    try {
+      trickle.SendBytes({request[i]});
+    } catch (qkfoundation::base::IQKException &) {
+      // The broker has just closed it.
+    }
+    ended = Eventually([&] { return Occurrences(ReadFile(LogPath()), gaveUp) == 3; },
+                       std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(ended) << "the whole request went out a byte at a time\n" << Log();
+
+  // Idle for longer than the time-out all along, and served.
+  idle.Send(dispatch);
+  EXPECT_EQ(idle.Reply().first, 0) << Log();
+}
+
+// An ended connection gives back its thread and its descriptors as it ends,
+// not at the next connection.
+TEST_F(BadInputTest, EndedConnectionsFreeTheirThreadsAndDescriptorsAtOnce) {
+  BrokerProcess &broker = StartBroker();
+  const std::string proc = "/proc/" + std::to_string(broker.Pid());
+  {
+    RawClient first(path_);  // one served and ended before the count
+    first.Send(
+        Request("mivo.dispatchevent", Map({{"xwi.serviceId", Str("c")}, {"event", GoodEvent()}})));
+    ASSERT_EQ(first.Reply().first, 0);
+  }
+  ASSERT_TRUE(Eventually([&] {
+    return Occurrences(ReadFile(LogPath()), "closed by the client") +
+               Occurrences(ReadFile(LogPath()), "ended by the client") ==
+           Occurrences(ReadFile(LogPath()), "opened");
+  })) << Log();
+  const std::size_t threads = CountEntries(proc + "/task");
+  const std::size_t descriptors = CountEntries(proc + "/fd");
+  {
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 8; ++i) clients.push_back(std::make_unique<RawClient>(path_));
+    for (auto &client : clients) {
+      client->Send(Request("mivo.dispatchevent",
+                           Map({{"xwi.serviceId", Str("c")}, {"event", GoodEvent()}})));
+      ASSERT_EQ(client->Reply().first, 0);
+    }
+    EXPECT_GE(CountEntries(proc + "/task"), threads + 8);
+  }
+  EXPECT_TRUE(Eventually([&] {
+    return CountEntries(proc + "/task") <= threads && CountEntries(proc + "/fd") <= descriptors;
+  })) << CountEntries(proc + "/task")
+      << " threads (" << threads << " before), " << CountEntries(proc + "/fd") << " descriptors ("
+      << descriptors << " before)";
 }
 
 TEST_F(BadInputTest, FullQueueIsRefusedAndNothingAcceptedIsLost) {
@@ -280,7 +414,7 @@ TEST_F(BadInputTest, ClientThatStopsReadingHoldsUpOnlyItself) {
   other.Join();
   stalled.Send(poll());
   ASSERT_EQ(stalled.Reply().first, 0) << Log();  // the others' arrival
-  stalled.Send(poll());  // and reads nothing more
+  stalled.Send(poll());                          // and reads nothing more
 
   const std::string big(4 << 20, 'x');  // far more than the socket buffers hold
   ASSERT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData(big, {stalledId})).status,

@@ -39,6 +39,7 @@ TEST(OptionsTest, DefaultsAndTheLaunchArgument) {
   EXPECT_EQ(parsed.options.idle, 60);
   EXPECT_EQ(parsed.options.hold, 30);
   EXPECT_EQ(parsed.options.grace, 6);
+  EXPECT_EQ(parsed.options.requestTimeout, 10);
   EXPECT_FALSE(parsed.options.help);
   EXPECT_EQ(parsed.options.ignored,
             (std::vector<std::string>{"-launchedbykestro /opt/example/bin/editor", "extra"}));
@@ -51,6 +52,7 @@ TEST(OptionsTest, CommandLineWinsOverTheEnvironment) {
                                {"KESTRO_BROKER_APPS", "/etc/apps.xml"},
                                {"KESTRO_BROKER_LOG", "/var/log/broker.log"},
                                {"KESTRO_BROKER_GRACE", "0"},
+                               {"KESTRO_BROKER_REQUEST_TIMEOUT", "0.5"},
                                {"KESTRO_BROKER_HOLD", ""}});  // empty: as if unset
   ASSERT_TRUE(parsed.ok) << parsed.error;
   EXPECT_EQ(parsed.options.idle, 5);
@@ -58,6 +60,7 @@ TEST(OptionsTest, CommandLineWinsOverTheEnvironment) {
   EXPECT_EQ(parsed.options.appsFile, "/etc/apps.xml");
   EXPECT_EQ(parsed.options.logFile, "/var/log/broker.log");
   EXPECT_EQ(parsed.options.grace, 0);
+  EXPECT_EQ(parsed.options.requestTimeout, 0.5);
   EXPECT_EQ(parsed.options.hold, 0.25);
 }
 
@@ -75,6 +78,7 @@ TEST(OptionsTest, BadOptionsAndValuesSayWhich) {
       {{"--idle", "3s"}, {}, "bad value for --idle: '3s'"},
       {{"--hold", "0"}, {}, "bad value for --hold: '0'"},
       {{"--grace", "-0.5"}, {}, "bad value for --grace: '-0.5'"},
+      {{"--request-timeout", "0"}, {}, "bad value for --request-timeout: '0'"},
       {{"--log="}, {}, "bad value for --log: ''"},
       {{}, {{"KESTRO_BROKER_GRACE", "soon"}}, "bad value for KESTRO_BROKER_GRACE: 'soon'"},
       {{"--control-id", "a/../b"}, {}, "bad value for --control-id: 'a/../b'"},
@@ -101,9 +105,10 @@ TEST(OptionsTest, HelpIsAskedForAndNamesEveryOption) {
   EXPECT_TRUE(Parse({"--help"}).options.help);
   const std::string usage = BrokerOptions::Usage();
   for (const char *name :
-       {"--control-id", "--apps", "--log", "--idle", "--hold", "--grace", "--help",
-        "KESTRO_BROKER_CONTROL_ID", "KESTRO_BROKER_APPS", "KESTRO_BROKER_LOG", "KESTRO_BROKER_IDLE",
-        "KESTRO_BROKER_HOLD", "KESTRO_BROKER_GRACE"}) {
+       {"--control-id", "--apps", "--log", "--idle", "--hold", "--grace", "--request-timeout",
+        "--help", "KESTRO_BROKER_CONTROL_ID", "KESTRO_BROKER_APPS", "KESTRO_BROKER_LOG",
+        "KESTRO_BROKER_IDLE", "KESTRO_BROKER_HOLD", "KESTRO_BROKER_GRACE",
+        "KESTRO_BROKER_REQUEST_TIMEOUT"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

@@ -18,5 +18,9 @@ void QKSetSendTimeout(int fd, double seconds) {
   net::Bsd::SetSockOpt(fd, SOL_SOCKET, SO_SNDTIMEO, seconds);
 }
 
+void QKSetReceiveTimeout(int fd, double seconds) {
+  net::Bsd::SetSockOpt(fd, SOL_SOCKET, SO_RCVTIMEO, seconds);
+}
+
 }  // namespace posix
 }  // namespace qkfoundation

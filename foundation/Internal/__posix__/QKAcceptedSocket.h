@@ -14,5 +14,9 @@ bool QKPeerIsOwnUser(int fd) noexcept;
 // receives unbounded. Throws the system error.
 void QKSetSendTimeout(int fd, double seconds);
 
+// Bounds every blocked receive on `fd` to `seconds` (0: no bound); sends
+// keep their own bound. Throws the system error.
+void QKSetReceiveTimeout(int fd, double seconds);
+
 }  // namespace posix
 }  // namespace qkfoundation

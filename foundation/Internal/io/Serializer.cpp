@@ -1,6 +1,7 @@
 #include "io/Serializer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/IQKAllocator.h"
@@ -288,18 +289,49 @@ void Serializer::WriteData(IQKData *bytes) {
 
 // ---- reading ----
 
+QKRef<IQKType> Serializer::ReadKey(int depth) {
+  if (!limits_.keyBytes) return InternalDeserialize(depth);
+  // Equal keys cost a comparison of their whole length each: a key's bound
+  // caps what one colliding pair costs.
+  const std::size_t outer = keyEnd_;
+  const std::size_t end =
+      readBytes_ + limits_.keyBytes < readBytes_ ? SIZE_MAX : readBytes_ + limits_.keyBytes;
+  keyEnd_ = std::min(outer, end);
+  QKRef<IQKType> key = InternalDeserialize(depth);
+  keyEnd_ = outer;
+  return key;
+}
+
 IQKType *Serializer::Deserialize() {
+  readBytes_ = 0;
+  readEntries_ = 0;
+  keyEnd_ = SIZE_MAX;
   return InternalDeserialize(0).AutoRelease();
+}
+
+void Serializer::TakeBytes(std::size_t count) {
+  const std::size_t valueEnd = limits_.bytes ? limits_.bytes : SIZE_MAX;
+  if (count > std::min(valueEnd, keyEnd_) - readBytes_) {
+    if (keyEnd_ < valueEnd) {
+      base::IQKException::Throw("Map key larger than %lu bytes",
+                                static_cast<unsigned long>(limits_.keyBytes));
+    }
+    base::IQKException::Throw("Value larger than %lu bytes",
+                              static_cast<unsigned long>(limits_.bytes));
+  }
+  readBytes_ += count;
 }
 
 uint32_t Serializer::ReadWord() {
   uint8_t word[4];
+  TakeBytes(sizeof word);
   in_->ReadFully(word, sizeof word);
   return Get32(word);
 }
 
 int64_t Serializer::ReadLong() {
   uint8_t bytes[8];
+  TakeBytes(sizeof bytes);
   in_->ReadFully(bytes, sizeof bytes);
   const uint64_t bits = static_cast<uint64_t>(Get32(bytes)) << 32 | Get32(bytes + 4);
   return static_cast<int64_t>(bits);
@@ -347,6 +379,7 @@ QKRef<IQKType> Serializer::ReadString() {
   if (length < 0) QKAssert::BailBlock(length, nullptr);  // "length < 0"
   CheckPayloadLength(static_cast<uint32_t>(length));
   const std::size_t padded = Padded(static_cast<std::size_t>(length));
+  TakeBytes(padded);
   // The padding is read with the text and ignored, whatever it holds.
   if (padded <= kStackBytes) {
     char bytes[kStackBytes];
@@ -362,6 +395,7 @@ QKRef<IQKType> Serializer::ReadData() {
   const uint32_t length = ReadWord();
   CheckPayloadLength(length);
   const std::size_t padded = Padded(length);
+  TakeBytes(padded);
   if (padded <= kFirstChunk) {
     impl::QKDataBuilder builder(static_cast<unsigned int>(padded));
     in_->ReadFully(builder.Bytes(), padded);
@@ -384,6 +418,14 @@ int32_t Serializer::ReadCount(int depth) {
   if (depth >= kMaxDepth) {
     base::IQKException::Throw("%s: Nesting deeper than %d", kReaderSignature, kMaxDepth);
   }
+  // Refused on the count alone: a map of many keys of one hash costs time
+  // quadratic in its size to build.
+  if (limits_.entries &&
+      static_cast<std::size_t>(count) > limits_.entries - std::min(readEntries_, limits_.entries)) {
+    base::IQKException::Throw("Value with more than %lu entries",
+                              static_cast<unsigned long>(limits_.entries));
+  }
+  readEntries_ += static_cast<std::size_t>(count);
   return count;
 }
 
@@ -402,7 +444,7 @@ QKRef<IQKType> Serializer::ReadMap(int depth) {
   const int32_t count = ReadCount(depth);
   QKRef<IQKMutableMap> map = IQKMutableMap::Create(std::min(count, kMaxPresize));
   for (int32_t i = 0; i < count; ++i) {
-    QKRef<IQKType> key = InternalDeserialize(depth + 1);
+    QKRef<IQKType> key = ReadKey(depth + 1);
     QKRef<IQKType> value = InternalDeserialize(depth + 1);
     // Add keeps an existing entry: of a repeated key the first value stays.
     map->Add(key, value);

@@ -6,6 +6,7 @@
 #include "base/QKRef.h"
 #include "io/IQKChannel.h"
 #include "io/IQKSerializer.h"
+#include "io/QKReadLimits.h"
 #include "io/ValueKinds.h"
 
 namespace qkfoundation {
@@ -44,6 +45,11 @@ class Serializer : public IQKSerializer {
   void Flush() override;
   int GetChannelId(ChannelType which) override;
 
+  // Bounds every value Deserialize reads from now on; past one it throws
+  // QKException ("Value larger than %lu bytes", "Value with more than %lu
+  // entries", "Map key larger than %lu bytes") and the stream is out of step.
+  void SetReadLimits(const QKReadLimits &limits) { limits_ = limits; }
+
  private:
   void WriteValue(IQKType *value, int depth);
   // Before a list or map header: too deep a nesting throws QKIllegalArgument.
@@ -65,11 +71,21 @@ class Serializer : public IQKSerializer {
   int32_t ReadCount(int depth);
   base::QKRef<IQKType> ReadList(int depth);
   base::QKRef<IQKType> ReadMap(int depth);
+  // A map's key, within the key bound.
+  base::QKRef<IQKType> ReadKey(int depth);
+  // Counts `count` more bytes of the value being read against its bounds.
+  void TakeBytes(std::size_t count);
 
   base::QKRef<IQKChannel> in_;
   base::QKRef<IQKChannel> out_;
   data::IQKEncoding *encoding_;
   ValueKinds kinds_;
+  QKReadLimits limits_;
+  // Of the value being read: its bytes and entries so far, and where the
+  // key being read, if any, must end (SIZE_MAX: no key bound applies).
+  std::size_t readBytes_ = 0;
+  std::size_t readEntries_ = 0;
+  std::size_t keyEnd_ = SIZE_MAX;
 };
 
 }  // namespace io

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/QKRef.h"
+#include "io/QKReadLimits.h"
 #include "ncomm/NCUtils.h"
 
 namespace qkfoundation {
@@ -14,7 +15,7 @@ class IQKString;
 }  // namespace data
 namespace io {
 class IQKChannel;
-class IQKSerializer;
+class Serializer;
 }  // namespace io
 
 namespace ncomm {
@@ -31,7 +32,8 @@ class NCServerStream {
 
   // Over `in` and `out` (retained), which the caller has buffered.
   NCServerStream(io::IQKChannel *in, io::IQKChannel *out);
-  // Over buffered readers and writers of kBufferSize on `channel`.
+  // Over buffered readers and writers of kBufferSize on `channel`, which
+  // reads through a socket descriptor when SetValueTimeout is to work.
   explicit NCServerStream(io::IQKChannel *channel);
   ~NCServerStream();
   NCServerStream(const NCServerStream &) = delete;
@@ -50,11 +52,21 @@ class NCServerStream {
   void AnswerHandshake(IQKType *answer);
 
   // The next value, autoreleased; the null object when the client closes.
-  // A value longer than the limit throws QKException "Value larger than %lu
-  // bytes" before more of it is read; the stream is then out of step.
+  // A value past a limit throws QKException ("Value larger than %lu bytes",
+  // "Value with more than %lu entries", "Map key larger than %lu bytes") when
+  // the header that announces it is read, before more of it is read; a value
+  // that does not arrive whole within the value time-out throws QKTimeOut
+  // "Value not complete within %ld ms". The stream is then out of step.
   IQKType *ReadValue();
   // Bytes one value may take; 0, the default, sets no limit.
   void SetValueLimit(std::size_t bytes);
+  // Elements and entries of all the lists and maps of one value together,
+  // and bytes of each map key; 0, the default, sets no limit.
+  void SetEntryLimit(std::size_t entries, std::size_t keyBytes);
+  // Seconds from the first byte of a value to its last; the wait for that
+  // first byte has no bound. 0, the default, sets none. Only a stream made
+  // over one channel can bound it: the other form throws QKIllegalState.
+  void SetValueTimeout(double seconds);
   // Whether `value` is the closing null value.
   static bool IsClosing(IQKType *value);
   // Splits a request [string, map] into its call name and parameters
@@ -78,13 +90,17 @@ class NCServerStream {
   void SendBytes(const void *bytes, std::size_t count);
 
  private:
-  class ValueLimit;
+  class ValueClock;
+  class ValueStart;
+
+  void Open(io::IQKChannel *in, io::IQKChannel *out);
 
   base::QKRef<io::IQKChannel> in_;
   base::QKRef<io::IQKChannel> out_;
-  base::QKRef<ValueLimit> limit_;
-  base::QKRef<io::IQKSerializer> serializer_;
-  std::size_t valueLimit_ = 0;
+  // Null for a stream made over two channels.
+  base::QKRef<ValueClock> clock_;
+  base::QKRef<io::Serializer> serializer_;
+  io::QKReadLimits limits_;
 };
 
 }  // namespace ncomm

@@ -96,5 +96,30 @@ TEST_F(ServerSocketTest, SendTimeoutBoundsSendsAndLeavesReceivesUnbounded) {
   ::close(pair[1]);
 }
 
+TEST_F(ServerSocketTest, ReceiveTimeoutBoundsReceivesAndLeavesTheSendBound) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  qkfoundation::posix::QKSetSendTimeout(pair[0], 0.5);
+  qkfoundation::posix::QKSetReceiveTimeout(pair[0], 0.25);
+  timeval send = {};
+  timeval receive = {};
+  socklen_t length = sizeof send;
+  ASSERT_EQ(::getsockopt(pair[0], SOL_SOCKET, SO_SNDTIMEO, &send, &length), 0);
+  length = sizeof receive;
+  ASSERT_EQ(::getsockopt(pair[0], SOL_SOCKET, SO_RCVTIMEO, &receive, &length), 0);
+  EXPECT_NEAR(send.tv_sec + send.tv_usec / 1e6, 0.5, kTickSlack);
+  EXPECT_NEAR(receive.tv_sec + receive.tv_usec / 1e6, 0.25, kTickSlack);
+  // A peer that sends nothing: the receive gives up.
+  char byte = 0;
+  EXPECT_EQ(::recv(pair[0], &byte, 1, 0), -1);
+  EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
+  qkfoundation::posix::QKSetReceiveTimeout(pair[0], 0);
+  length = sizeof receive;
+  ASSERT_EQ(::getsockopt(pair[0], SOL_SOCKET, SO_RCVTIMEO, &receive, &length), 0);
+  EXPECT_EQ(receive.tv_sec + receive.tv_usec, 0);
+  ::close(pair[0]);
+  ::close(pair[1]);
+}
+
 }  // namespace
 }  // namespace nettest

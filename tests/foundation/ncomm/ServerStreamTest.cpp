@@ -6,6 +6,7 @@
 
 #include "MemoryChannel.h"
 #include "NcommTestSupport.h"
+#include "base/QKExceptions.h"
 #include "data/IQKList.h"
 #include "data/IQKMutableMap.h"
 #include "data/IQKNull.h"
@@ -53,10 +54,9 @@ TEST_F(ServerStreamTest, OnlyAListOfAStringAndAMapIsARequest) {
       {"a map", {}, false},
   };
   for (const Case &c : cases) {
-    IQKType *value =
-        c.items.empty() ? map
-                        : IQKList::List(static_cast<int>(c.items.size()),
-                                        const_cast<IQKType **>(c.items.data()));
+    IQKType *value = c.items.empty() ? map
+                                     : IQKList::List(static_cast<int>(c.items.size()),
+                                                     const_cast<IQKType **>(c.items.data()));
     qkfoundation::data::IQKString *name = nullptr;
     IQKMap *params = nullptr;
     EXPECT_EQ(NCServerStream::ParseRequest(value, name, params), c.request) << c.what;
@@ -77,9 +77,9 @@ TEST_F(ServerStreamTest, ClientOpeningIsChecked) {
   NCServerStream &good = Over("514B4E43 0000012C  00000007 00000000");
   good.CheckPreamble();
   EXPECT_EQ(good.ReadHandshake()->Count(), 0);
-  EXPECT_EQ(MessageOf([&] { Over("00000006 00000000").ReadHandshake(); })
-                .rfind("Bad handshake: ", 0),
-            0u);
+  EXPECT_EQ(
+      MessageOf([&] { Over("00000006 00000000").ReadHandshake(); }).rfind("Bad handshake: ", 0),
+      0u);
 }
 
 TEST_F(ServerStreamTest, ValueLongerThanTheLimitIsRefusedBeforeItsBodyIsRead) {
@@ -108,6 +108,48 @@ TEST_F(ServerStreamTest, LimitCountsEachValueOnItsOwn) {
   stream.SetValueLimit(15);
   in_->Replay();
   EXPECT_EQ(MessageOf([&] { stream.ReadValue(); }), "Value larger than 15 bytes");
+}
+
+TEST_F(ServerStreamTest, LengthPastTheLimitIsRefusedAsItIsRead) {
+  // A data block and a string each announcing 100 MiB, and nothing of them.
+  for (const char *hex : {"00000005 06400000", "00000004 06400000"}) {
+    NCServerStream &stream = Over(hex);
+    stream.SetValueLimit(std::size_t(64) << 20);
+    EXPECT_EQ(MessageOf([&] { stream.ReadValue(); }), "Value larger than 67108864 bytes") << hex;
+  }
+}
+
+TEST_F(ServerStreamTest, EntriesAndKeysPastTheirLimitsAreRefusedAtTheirHeaders) {
+  struct Case {
+    const char *what;
+    std::string hex;
+    const char *message;  // null: read whole
+  };
+  const Case cases[] = {
+      {"a map of 5", "00000007 00000005", "Value with more than 4 entries"},
+      {"a list of 2 holding a list of 3", "00000006 00000002  00000006 00000003",
+       "Value with more than 4 entries"},
+      {"4 in all", "00000006 00000002  00000006 00000002  00000000 00000000  00000000", nullptr},
+      {"a key of 20 bytes", "00000007 00000001  00000004 0000000C", "Map key larger than 16 bytes"},
+      {"a key of 16 bytes, a value of 20",
+       "00000007 00000001  00000004 00000008 61626364 65666768  00000004 0000000C "
+       "61626364 65666768 696A6B6C",
+       nullptr},
+  };
+  for (const Case &c : cases) {
+    NCServerStream &stream = Over(c.hex);
+    stream.SetEntryLimit(4, 16);
+    if (c.message) {
+      EXPECT_EQ(MessageOf([&] { stream.ReadValue(); }), c.message) << c.what;
+      EXPECT_EQ(in_->Unread(), 0u) << c.what;
+    } else {
+      EXPECT_NE(stream.ReadValue(), nullptr) << c.what;
+    }
+  }
+}
+
+TEST_F(ServerStreamTest, OnlyAStreamOverOneChannelTimesItsValues) {
+  EXPECT_THROW(Over("").SetValueTimeout(1), qkfoundation::base::QKIllegalState);
 }
 
 TEST_F(ServerStreamTest, RepliesAreCodeAndPayloadFlushedAtOnce) {

@@ -1,0 +1,108 @@
+// The broker's server and connections in this process, with calls that fail
+// on purpose: whatever a request's handling throws, its client is answered
+// while it can be, and the connection ends on the bus.
+
+#include <chrono>
+#include <future>
+#include <new>
+#include <string>
+
+#include "AppTable.h"
+#include "BrokerCalls.h"
+#include "BrokerServer.h"
+#include "BrokerTestSupport.h"
+#include "Bus.h"
+#include "ControlAnswers.h"
+#include "ControlPipe.h"
+#include "RawClient.h"
+#include "ncomm/NCServerStream.h"
+
+namespace brokertest {
+namespace {
+
+using namespace ostrel::kestro::broker;
+
+// The broker's calls and one more, "test.fail", whose handling runs out of
+// memory.
+class FailingCalls : public BrokerCalls {
+ public:
+  using BrokerCalls::BrokerCalls;
+  bool Handle(IQKType *value, CallSession &session) override {
+    IQKString *call = nullptr;
+    IQKMap *params = nullptr;
+    if (qkfoundation::ncomm::NCServerStream::ParseRequest(value, call, params) &&
+        Text(call) == "test.fail") {
+      throw std::bad_alloc();
+    }
+    return BrokerCalls::Handle(value, session);
+  }
+};
+
+BusSettings QuickSettings() {
+  BusSettings settings;
+  settings.grace = 0;  // a registration goes with its connection
+  settings.idle = 0.2;
+  return settings;
+}
+
+class ClientConnectionTest : public qkfoundation::testsupport::PoolTest {
+ protected:
+  void SetUp() override {
+    PoolTest::SetUp();
+    std::string message;
+    ASSERT_EQ(pipe_.Open(message), ControlPipe::Opening::kListening) << message;
+    server_.Start();
+  }
+  void TearDown() override {
+    bus_.Stop(Bus::StopReason::kSignal);
+    if (housekeeping_.valid()) housekeeping_.wait();
+    server_.Stop();
+    PoolTest::TearDown();
+  }
+  // The housekeeping of the bus, on a thread of its own, as the broker's
+  // main thread runs it.
+  void StartHousekeeping() {
+    housekeeping_ = std::async(std::launch::async, [this] {
+      NCPoolScope pool;
+      return bus_.Housekeep();
+    });
+  }
+
+  qkfoundation::testsupport::TempDir dir_{"kestro-connection"};
+  const std::string path_ = dir_ / "ctrl";
+  Bus bus_{QuickSettings()};
+  const ControlAnswers control_{AppTable()};
+  FailingCalls calls_{bus_, control_};
+  ControlPipe pipe_{path_};
+  BrokerServer server_{bus_, calls_, pipe_, 10};
+  std::future<Bus::StopReason> housekeeping_;
+};
+
+TEST_F(ClientConnectionTest, RequestThatRunsOutOfMemoryIsAnsweredAndEndsItsConnection) {
+  RawClient client(path_);
+  IQKMutableMap *poll = IQKMutableMap::Map(4);
+  poll->Set(Str("xwi.serviceId"), Str("c"));
+  poll->Set(Str("sessionid"), Str("s"));
+  poll->Set(Str("appid"), Str("com.example.Failing"));
+  poll->Set(Str("appversion"), Str("1"));
+  IQKType *pollItems[] = {Str(BrokerCalls::kWaitForEvent), poll};
+  client.Send(IQKList::List(2, pollItems));
+  ASSERT_EQ(client.Reply().first, 0);  // the arrival's list
+  ASSERT_EQ(bus_.RegistrationCount(), 1u);
+  StartHousekeeping();
+
+  IQKType *failItems[] = {Str("test.fail"), IQKMutableMap::Map(0)};
+  client.Send(IQKList::List(2, failItems));
+  const std::pair<int, IQKMap *> reply = client.Reply();
+  ASSERT_EQ(reply.first, 1);
+  EXPECT_EQ(Text(reply.second->Get(Str("errReason"))), "kInternalError");
+  EXPECT_EQ(client.Read(), nullptr) << "the connection ends";
+
+  // Its registration departs, and with no connection left the bus idles.
+  EXPECT_TRUE(Eventually([&] { return bus_.RegistrationCount() == 0; }));
+  ASSERT_EQ(housekeeping_.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(housekeeping_.get(), Bus::StopReason::kIdle);
+}
+
+}  // namespace
+}  // namespace brokertest
