@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -126,8 +127,12 @@ void RegisterForEventsRequest::Run() {
     } catch (...) {
       // A failed pass is not logged: the back-off follows.
     }
-    ++failures;
-    wait += kWaitStep * failures;
+    // Counted no further once the wait is at its longest, so that neither
+    // grows without bound.
+    if (wait < kLongestWait) {
+      ++failures;
+      wait = std::min(wait + kWaitStep * failures, kLongestWait);
+    }
     BackOff(wait);
     force = true;
     launchTimeout = kRetryLaunchTimeout;

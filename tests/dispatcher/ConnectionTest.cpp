@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ctime>
+#include <cmath>
 #include <regex>
 #include <stdexcept>
 
@@ -19,6 +19,7 @@
 #include "ThrownMessage.h"
 #include "base/IQKException.h"
 #include "base/QKExceptions.h"
+#include "data/IQKDate.h"
 #include "data/IQKMap.h"
 #include "data/IQKNumber.h"
 #include "data/QKStringLiteral.h"
@@ -35,6 +36,7 @@ using qkfoundation::IQKType;
 using qkfoundation::base::IQKException;
 using qkfoundation::base::QKIllegalState;
 using qkfoundation::base::QKRef;
+using qkfoundation::data::IQKDate;
 using qkfoundation::data::IQKMap;
 using qkfoundation::data::IQKNumber;
 using qkfoundation::data::IQKString;
@@ -105,7 +107,9 @@ TEST_F(ConnectionTest, RefusalsHaveTheirExactTextsAndMakeNoSessionId) {
 
 TEST_F(ConnectionTest, SessionIdIsTheProcessAndItsStartTimeSharedByLaterConnections) {
   Connect();
-  const long long after = static_cast<long long>(std::time(nullptr));
+  // The clock the id is made from: time() reads a coarser one, which can
+  // still show the second before.
+  const long long after = static_cast<long long>(std::floor(IQKDate::Now()));
   IQKString *id = XWServiceManager::SessionId();
   ASSERT_NE(id, nullptr);
   const std::string text = Text(id);
