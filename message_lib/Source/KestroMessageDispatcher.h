@@ -109,6 +109,9 @@ class KestroMessageDispatcher : public api5::IKestroMessageDispatcher,
   // Sets the ready flag; an answer to a refresh also ends the pending
   // refresh.
   void SetDispatcherFlags(bool refresh);
+  // The receive loop starts over after a failed pass: a refresh asked
+  // before is answered by no one, so the next RefreshEndPoints sends again.
+  void EndPendingRefresh() { m_refreshPending.store(false); }
   // For an answer to a refresh, every refresh callback; a callback's
   // exception is dropped and the next one called.
   void ActivateRefreshEndPointsCallbacks(bool refresh);

@@ -71,6 +71,10 @@ void MIVOEventListener::Finished(const servicemgr::EventData &event) {
   }
 }
 
+void MIVOEventListener::StartingOver() {
+  m_dispatcher->EndPendingRefresh();
+}
+
 void MIVOEventListener::Route(const servicemgr::EventData &event) {
   std::unique_ptr<KestroMessage> message(MessageUtil::CreateMessageByType(event.type.c_str()));
   if (!message) return;

@@ -30,6 +30,8 @@ class MIVOEventListener : public servicemgr::IEventDataListener {
   // reference meanwhile, the dispatcher and this listener are freed on the
   // way out.
   void Finished(const servicemgr::EventData &event) override;
+  // Ends a pending refresh: its answer cannot come over the new connection.
+  void StartingOver() override;
 
   // Calls HandleMessage of every listener of the set in order; a listener's
   // exception is dropped and the next one called.

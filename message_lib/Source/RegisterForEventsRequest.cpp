@@ -115,6 +115,9 @@ void RegisterForEventsRequest::Run() {
   int failures = 0;
   while (!m_terminating->IsSet()) {
     try {
+      // The pass after a failure: what the listener asked of the broker on
+      // the lost connection may never be answered.
+      if (force && m_callbacks.startingOver) m_callbacks.startingOver(m_callbacks.userData);
       RunPass(force, launchTimeout, wait, failures);
       // Straight on to the next poll.
       failures = 0;

@@ -123,6 +123,10 @@ void XWServiceManager::EventDataCallback(void *userData, const EventData &event)
   static_cast<IEventDataListener *>(userData)->Finished(event);
 }
 
+void XWServiceManager::StartingOverCallback(void *userData) {
+  static_cast<IEventDataListener *>(userData)->StartingOver();
+}
+
 KestroMessageErrorCode XWServiceManager::RegisterForEvents(const std::string &serviceId,
                                                            const std::string &appId,
                                                            const std::string &appVersion,
@@ -135,6 +139,7 @@ KestroMessageErrorCode XWServiceManager::RegisterForEvents(const std::string &se
     EventCallbackControl callbacks;
     callbacks.callback = &EventDataCallback;
     callbacks.userData = listener;
+    callbacks.startingOver = &StartingOverCallback;
     RegisterForEventsRequest::Request(channel, app, version, callbacks, m_terminating.Get())
         ->Execute();
     return MESSAGE_ERROR_NONE;
