@@ -6,6 +6,7 @@
 // without one (RefusalsHaveTheirExactTextsAndMakeNoSessionId) say so and skip
 // when the executable runs whole after another test made one; ctest runs
 // every case in a process of its own.
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <stdexcept>
 
 #include "ConnectionTestSupport.h"
+#include "NetTestSupport.h"
 #include "TerminationFlag.h"
 #include "ThreadTestSupport.h"
 #include "ThrownMessage.h"
@@ -539,6 +541,27 @@ TEST_F(ConnectionTest, TerminateEndsThePollingForABrokerThatNeverBinds) {
   ASSERT_TRUE(Eventually([&] { return ::access(started.c_str(), F_OK) == 0; }));
   EXPECT_TRUE(EndsWithin([&] { connection->Terminate(); }));
   EXPECT_EQ(ReceiveThreads(), 0);
+}
+
+// A broker that stopped accepting, its listen queue full: the receive
+// thread's first connect waits for room (up to a second), and Terminate ends
+// that wait; no broker is started and no attempt follows once it has.
+TEST_F(ConnectionTest, TerminateEndsAConnectToAFullQueueAndStartsNoBroker) {
+  const std::string started = dir_ / "started";
+  WriteFile(SharedSupportBroker(), "#!/bin/sh\n: > '" + started + "'\n", 0700);
+  nettest::RawLocalSocket stuck(ControlPath(), 0);
+  ASSERT_TRUE(stuck.Ok());
+  const int queued = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const sockaddr_un address = nettest::LocalAddress(ControlPath());
+  ASSERT_EQ(::connect(queued, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+  IXWServiceManager *connection = Register();
+  ASSERT_TRUE(timing_.WaitForPasses(1));
+  EXPECT_TRUE(EndsWithin([&] { connection->Terminate(); }));
+  EXPECT_EQ(ReceiveThreads(), 0);
+  ReapChildren();  // a broker started detached has run by then
+  EXPECT_NE(::access(started.c_str(), F_OK), 0) << "a broker was started";
+  ::close(queued);
+  ::unlink(ControlPath().c_str());
 }
 
 // The listener releases the connection on the receive thread itself, as a
