@@ -14,6 +14,10 @@ class IEventDataListener {
   // Called on the receive thread for each event, in the order the broker
   // gave them; the record lives only for the call.
   virtual void Finished(const EventData &event) = 0;
+  // Called on the receive thread before each pass that follows a failed
+  // one: the loop starts over on a new connection, which no longer answers
+  // what was asked of the broker before.
+  virtual void StartingOver() {}
 };
 
 }  // namespace servicemgr

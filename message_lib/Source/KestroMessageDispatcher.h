@@ -121,8 +121,9 @@ class KestroMessageDispatcher : public api5::IKestroMessageDispatcher,
   // Sets the ready flag; an answer to a refresh also ends the pending
   // refresh.
   void SetDispatcherFlags(bool refresh);
-  // An answer to the pending refresh came (stored or not): a new refresh
-  // may be sent.
+  // The pending refresh is over: its answer came (stored or not), or the
+  // receive loop starts over after a failed pass and no one will answer it.
+  // A new refresh may be sent.
   void EndRefresh() { m_refreshPending.store(false); }
   // For an answer to a refresh, every refresh callback; a callback's
   // exception is dropped and the next one called.

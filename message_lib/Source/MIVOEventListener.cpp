@@ -89,6 +89,10 @@ QK_PASSES_FORCED_UNWIND void MIVOEventListener::Finished(const servicemgr::Event
   }
 }
 
+void MIVOEventListener::StartingOver() {
+  m_dispatcher->EndRefresh();
+}
+
 void MIVOEventListener::Route(const servicemgr::EventData &event) {
   std::unique_ptr<KestroMessage> message(MessageUtil::CreateMessageByType(event.type.c_str()));
   if (!message) return;

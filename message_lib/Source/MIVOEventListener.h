@@ -31,6 +31,8 @@ class MIVOEventListener : public servicemgr::IEventDataListener {
   // released the dispatcher's last reference meanwhile, the dispatcher and
   // this listener are freed on the way out, also then.
   void Finished(const servicemgr::EventData &event) override;
+  // Ends a pending refresh: its answer cannot come over the new connection.
+  void StartingOver() override;
 
   // Calls HandleMessage of every listener of the set in order, under the
   // dispatcher's listener lock; a listener's exception is dropped and the

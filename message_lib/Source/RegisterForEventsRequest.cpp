@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -115,6 +116,9 @@ QK_PASSES_FORCED_UNWIND void RegisterForEventsRequest::Run() {
   int failures = 0;
   while (!m_terminating->IsSet()) {
     try {
+      // The pass after a failure: what the listener asked of the broker on
+      // the lost connection may never be answered.
+      if (force && m_callbacks.startingOver) m_callbacks.startingOver(m_callbacks.userData);
       RunPass(force, launchTimeout, wait, failures);
       // Straight on to the next poll.
       failures = 0;
@@ -127,8 +131,12 @@ QK_PASSES_FORCED_UNWIND void RegisterForEventsRequest::Run() {
     } catch (...) {
       // A failed pass is not logged: the back-off follows.
     }
-    ++failures;
-    wait += kWaitStep * failures;
+    // Counted no further once the wait is at its longest, so that neither
+    // grows without bound.
+    if (wait < kLongestWait) {
+      ++failures;
+      wait = std::min(wait + kWaitStep * failures, kLongestWait);
+    }
     BackOff(wait);
     force = true;
     launchTimeout = kRetryLaunchTimeout;

@@ -29,6 +29,10 @@ class RegisterForEventsRequest : public XWIRequest {
   // number.
   static constexpr qkfoundation::qk_time_interval_t kFirstWait = 0.1;
   static constexpr qkfoundation::qk_time_interval_t kWaitStep = 5.0;
+  // The longest back-off, the third step: a fault that outlasts it (an
+  // unreadable specifier file) is tried again at this pace, so a mended one
+  // is seen within it.
+  static constexpr qkfoundation::qk_time_interval_t kLongestWait = 30.1;
   // The launch time-out of the fresh service after a failed pass.
   static constexpr qkfoundation::qk_time_interval_t kRetryLaunchTimeout = 3.0;
 

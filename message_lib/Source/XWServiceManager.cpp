@@ -124,6 +124,10 @@ void XWServiceManager::EventDataCallback(void *userData, const EventData &event)
   static_cast<IEventDataListener *>(userData)->Finished(event);
 }
 
+void XWServiceManager::StartingOverCallback(void *userData) {
+  static_cast<IEventDataListener *>(userData)->StartingOver();
+}
+
 QK_PASSES_FORCED_UNWIND KestroMessageErrorCode
 XWServiceManager::RegisterForEvents(const std::string &serviceId, const std::string &appId,
                                     const std::string &appVersion, IEventDataListener *listener) {
@@ -135,6 +139,7 @@ XWServiceManager::RegisterForEvents(const std::string &serviceId, const std::str
     EventCallbackControl callbacks;
     callbacks.callback = &EventDataCallback;
     callbacks.userData = listener;
+    callbacks.startingOver = &StartingOverCallback;
     RegisterForEventsRequest::Request(channel, app, version, callbacks, m_terminating.Get())
         ->Execute();
     return MESSAGE_ERROR_NONE;

@@ -55,6 +55,9 @@ class XWServiceManager : public IXWServiceManager {
   // The callback of the receive loop: hands the event to the listener that
   // `userData` is.
   static void EventDataCallback(void *userData, const EventData &event);
+  // The receive loop's word that it starts over after a failed pass: tells
+  // the listener that `userData` is.
+  static void StartingOverCallback(void *userData);
   // "<process id>.<Unix time in seconds>" of the first connection made in
   // the process, kept for the rest of it (borrowed); null before.
   static qkfoundation::data::IQKString *SessionId();

@@ -6,19 +6,22 @@
 // without one (RefusalsHaveTheirExactTextsAndMakeNoSessionId) say so and skip
 // when the executable runs whole after another test made one; ctest runs
 // every case in a process of its own.
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ctime>
+#include <cmath>
 #include <regex>
 #include <stdexcept>
 
 #include "ConnectionTestSupport.h"
+#include "NetTestSupport.h"
 #include "TerminationFlag.h"
 #include "ThreadTestSupport.h"
 #include "ThrownMessage.h"
 #include "base/IQKException.h"
 #include "base/QKExceptions.h"
+#include "data/IQKDate.h"
 #include "data/IQKMap.h"
 #include "data/IQKNumber.h"
 #include "data/QKStringLiteral.h"
@@ -35,6 +38,7 @@ using qkfoundation::IQKType;
 using qkfoundation::base::IQKException;
 using qkfoundation::base::QKIllegalState;
 using qkfoundation::base::QKRef;
+using qkfoundation::data::IQKDate;
 using qkfoundation::data::IQKMap;
 using qkfoundation::data::IQKNumber;
 using qkfoundation::data::IQKString;
@@ -105,7 +109,9 @@ TEST_F(ConnectionTest, RefusalsHaveTheirExactTextsAndMakeNoSessionId) {
 
 TEST_F(ConnectionTest, SessionIdIsTheProcessAndItsStartTimeSharedByLaterConnections) {
   Connect();
-  const long long after = static_cast<long long>(std::time(nullptr));
+  // The clock the id is made from: time() reads a coarser one, which can
+  // still show the second before.
+  const long long after = static_cast<long long>(std::floor(IQKDate::Now()));
   IQKString *id = XWServiceManager::SessionId();
   ASSERT_NE(id, nullptr);
   const std::string text = Text(id);
@@ -535,6 +541,27 @@ TEST_F(ConnectionTest, TerminateEndsThePollingForABrokerThatNeverBinds) {
   ASSERT_TRUE(Eventually([&] { return ::access(started.c_str(), F_OK) == 0; }));
   EXPECT_TRUE(EndsWithin([&] { connection->Terminate(); }));
   EXPECT_EQ(ReceiveThreads(), 0);
+}
+
+// A broker that stopped accepting, its listen queue full: the receive
+// thread's first connect waits for room (up to a second), and Terminate ends
+// that wait; no broker is started and no attempt follows once it has.
+TEST_F(ConnectionTest, TerminateEndsAConnectToAFullQueueAndStartsNoBroker) {
+  const std::string started = dir_ / "started";
+  WriteFile(SharedSupportBroker(), "#!/bin/sh\n: > '" + started + "'\n", 0700);
+  nettest::RawLocalSocket stuck(ControlPath(), 0);
+  ASSERT_TRUE(stuck.Ok());
+  const int queued = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const sockaddr_un address = nettest::LocalAddress(ControlPath());
+  ASSERT_EQ(::connect(queued, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+  IXWServiceManager *connection = Register();
+  ASSERT_TRUE(timing_.WaitForPasses(1));
+  EXPECT_TRUE(EndsWithin([&] { connection->Terminate(); }));
+  EXPECT_EQ(ReceiveThreads(), 0);
+  ReapChildren();  // a broker started detached has run by then
+  EXPECT_NE(::access(started.c_str(), F_OK), 0) << "a broker was started";
+  ::close(queued);
+  ::unlink(ControlPath().c_str());
 }
 
 // The listener releases the connection on the receive thread itself, as a

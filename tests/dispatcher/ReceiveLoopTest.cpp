@@ -237,24 +237,25 @@ TEST_F(ReceiveLoopTest, WithNoBrokerEveryBackOffIsTheFirstOne) {
 
 // When the service itself cannot be had (the specifier file cannot be read),
 // the back-off grows: 5.1 after the pass that failed later, then 15.1 and
-// 30.1; once the fault is gone the next poll comes.
-TEST_F(ReceiveLoopTest, BackOffGrowsWhileTheServiceCannotBeObtained) {
+// 30.1, and stays at 30.1 however long the fault lasts; once it is gone the
+// next poll comes.
+TEST_F(ReceiveLoopTest, BackOffGrowsWhileTheServiceCannotBeObtainedUpTo30Point1) {
   StartLoop();
   MakeParents(Root() + kSpecifierFile);
   ASSERT_EQ(::mkdir((Root() + kSpecifierFile).c_str(), 0700), 0);
   Broker().QueuePollClose();
-  const double expected[] = {5.1, 15.1, 30.1, 50.1};
-  for (std::size_t n = 1; n <= 4; ++n) {
+  const std::vector<double> expected = {5.1, 15.1, 30.1, 30.1, 30.1, 30.1, 30.1};
+  for (std::size_t n = 1; n <= expected.size(); ++n) {
     ASSERT_TRUE(timing_.WaitForBackOffs(n));
-    EXPECT_DOUBLE_EQ(timing_.BackOffs()[n - 1], expected[n - 1]);
-    if (n < 4) timing_.EndBackOff();
+    EXPECT_DOUBLE_EQ(timing_.BackOffs()[n - 1], expected[n - 1]) << "back-off " << n;
+    if (n < expected.size()) timing_.EndBackOff();
   }
   ::rmdir((Root() + kSpecifierFile).c_str());
   timing_.EndBackOff();
   ASSERT_TRUE(Broker().WaitForPolls(2));
   ASSERT_TRUE(Broker().WaitForHeldPolls(1));
   const std::vector<TestTiming::Pass> passes = timing_.Passes();
-  ASSERT_EQ(passes.size(), 5u);
+  ASSERT_EQ(passes.size(), expected.size() + 1);
   EXPECT_FALSE(passes[0].force);
   EXPECT_EQ(passes[0].launchTimeout, 120.0);
   for (std::size_t i = 1; i < passes.size(); ++i) {
@@ -263,8 +264,8 @@ TEST_F(ReceiveLoopTest, BackOffGrowsWhileTheServiceCannotBeObtained) {
   }
   // A success starts the count again.
   Broker().QueuePollClose();
-  ASSERT_TRUE(timing_.WaitForBackOffs(5));
-  EXPECT_DOUBLE_EQ(timing_.BackOffs()[4], 5.1);
+  ASSERT_TRUE(timing_.WaitForBackOffs(expected.size() + 1));
+  EXPECT_DOUBLE_EQ(timing_.BackOffs().back(), 5.1);
 }
 
 TEST_F(ReceiveLoopTest, AnUpdateWithoutABrokerProcessFailsThePass) {

@@ -209,6 +209,48 @@ TEST_F(SendTest, RefreshSendsOnceUntilItsAnswerComes) {
   EXPECT_EQ(Broker().Calls(kestro_test::ScriptedBroker::kDispatch).size(), 2u);
 }
 
+// A refresh the broker took, and then the poll's connection is lost before
+// the answer: the loop starts over on a new connection, which cannot answer
+// it, so the refresh is no longer pending and the next one is sent.
+struct LostAnswerCase {
+  const char *name;
+  bool newBroker;  // the broker gone and another in its place
+};
+
+class RefreshAnswerLostTest : public DispatcherTest,
+                              public ::testing::WithParamInterface<LostAnswerCase> {};
+
+TEST_P(RefreshAnswerLostTest, NextPassEndsTheWaitAndTheNextRefreshIsSent) {
+  ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+  dispatcher_->RefreshEndPoints();
+  ASSERT_EQ(Broker().Calls(kestro_test::ScriptedBroker::kDispatch).size(), 1u);
+  ASSERT_TRUE(dispatcher_->IsRefreshPending());
+  if (GetParam().newBroker) {
+    Broker().Stop();
+  } else {
+    Broker().QueuePollClose();
+  }
+  ASSERT_TRUE(timing_.WaitForBackOffs(1));
+  // Still waiting during the back-off: the loop has not started over yet.
+  EXPECT_TRUE(dispatcher_->IsRefreshPending());
+  if (GetParam().newBroker) StartBroker();
+  const std::size_t polls = GetParam().newBroker ? 0 : 1;
+  timing_.EndBackOff();
+  ASSERT_TRUE(Broker().WaitForPolls(polls + 1));
+  ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+  EXPECT_FALSE(dispatcher_->IsRefreshPending());
+  const std::size_t sent = Broker().Calls(kestro_test::ScriptedBroker::kDispatch).size();
+  dispatcher_->RefreshEndPoints();
+  EXPECT_TRUE(dispatcher_->IsRefreshPending());
+  ASSERT_EQ(Broker().Calls(kestro_test::ScriptedBroker::kDispatch).size(), sent + 1);
+  EXPECT_EQ(EntriesOf(DispatchedEvents().back())["type"], GetEndPointsMessage::TYPE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, RefreshAnswerLostTest,
+                         ::testing::Values(LostAnswerCase{"PollConnectionClosed", false},
+                                           LostAnswerCase{"BrokerReplaced", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(SendTest, RefreshThatCannotBeSentWaitsForNothing) {
   ASSERT_TRUE(semaphore_.Create(0));
   dispatcher_->RefreshEndPoints();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "__linux__/QKCancelEvent.h"
 #include "__linux__/QKPeerCredentials.h"
 #include "__posix__/Bsd.h"
 #include "__posix__/UnixSocketAddress.h"
@@ -24,8 +25,8 @@ using system::PosixError;
 namespace {
 
 // Linux makes a connect to a local socket whose listen queue is full wait
-// until the server accepts, where other systems refuse at once. The send
-// time-out bounds that wait; when it runs out, connect fails with EAGAIN.
+// until the server accepts, where other systems refuse at once. The pipe
+// waits that long at most, and fails with EAGAIN.
 constexpr double kConnectBound = 1.0;
 
 void SuppressSigPipe(int fd) {
@@ -41,21 +42,28 @@ IQKNamedPipe *IQKNamedPipe::StreamPipe(data::IQKString *name, Mode, int sendBuff
   return IQKType::AutoRelease(new BSDNamedPipe(name, sendBufferSize, receiveBufferSize));
 }
 
+IQKNamedPipe *IQKNamedPipe::StreamPipe(data::IQKString *name, Mode, int sendBufferSize,
+                                       int receiveBufferSize, posix::QKCancelEvent *cancel) {
+  base::QKAssert::CheckNotNull(name);
+  return IQKType::AutoRelease(new BSDNamedPipe(name, sendBufferSize, receiveBufferSize,
+                                               cancel ? cancel->Descriptor() : -1));
+}
+
 IQKNamedPipe *IQKNamedPipe::MsgPipe(data::IQKString *) {
   base::QKNotYetImplemented::Throw(
       "static qkfoundation::io::IQKNamedPipe *qkfoundation::io::IQKNamedPipe::MsgPipe("
       "qkfoundation::data::IQKString *)");
 }
 
-BSDNamedPipe::BSDNamedPipe(data::IQKString *name, int sendBufferSize, int receiveBufferSize)
+BSDNamedPipe::BSDNamedPipe(data::IQKString *name, int sendBufferSize, int receiveBufferSize,
+                           int cancel)
     : name_(name) {
   sockaddr_un address = QKUnixSocketAddress(name);
   // From here on a failure closes the socket with the member.
   socket_.Reset(Bsd::Socket(AF_UNIX, SOCK_STREAM, 0));
   int fd = socket_.Get();
-  Bsd::SetSockOpt(fd, SOL_SOCKET, SO_SNDTIMEO, kConnectBound);
-  Bsd::Connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-  Bsd::SetSockOpt(fd, SOL_SOCKET, SO_SNDTIMEO, 0.0);
+  Bsd::Connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address, kConnectBound,
+               cancel);
   if (sendBufferSize > 0) socket_.SetIntOption(SOL_SOCKET, SO_SNDBUF, sendBufferSize);
   if (receiveBufferSize > 0) socket_.SetIntOption(SOL_SOCKET, SO_RCVBUF, receiveBufferSize);
   SuppressSigPipe(fd);

@@ -15,7 +15,8 @@ namespace io {
 class BSDNamedPipe : public IQKNamedPipe {
  public:
   // Connects to the socket at the path `name`; see IQKNamedPipe::StreamPipe.
-  BSDNamedPipe(data::IQKString *name, int sendBufferSize, int receiveBufferSize);
+  // A readable `cancel` descriptor (-1: none) ends the connect.
+  BSDNamedPipe(data::IQKString *name, int sendBufferSize, int receiveBufferSize, int cancel = -1);
   // Over the accepted descriptor `fd`, which the pipe takes over once built
   // (a failure leaves it to the caller).
   BSDNamedPipe(data::IQKString *name, int fd);

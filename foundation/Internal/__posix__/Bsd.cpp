@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
@@ -73,6 +75,90 @@ int Bsd::Accept(int fd, sockaddr *address, socklen_t *length) {
 
 void Bsd::Connect(int fd, const sockaddr *address, socklen_t length) {
   if (::connect(fd, address, length) == -1) ThrowWithAddress(fd, "connect", address);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// poll's time-out for what is left until `end`, in whole milliseconds
+// rounded up, at most `most` seconds.
+int PollMilliseconds(Clock::time_point end, double most) {
+  double left = std::chrono::duration<double>(end - Clock::now()).count();
+  if (left > most) left = most;
+  if (!(left > 0)) return 0;
+  return util::QKSaturateToInt32(std::ceil(left * 1000.0));
+}
+
+bool IsReadable(const pollfd &entry) {
+  return entry.fd >= 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// The blocking mode of a descriptor, put back when the scope ends.
+class NonBlockingScope {
+ public:
+  explicit NonBlockingScope(int fd) : fd_(fd), flags_(posix::Posix::Fcntl(fd, F_GETFL)) {
+    if (!(flags_ & O_NONBLOCK)) posix::Posix::Fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK);
+  }
+  ~NonBlockingScope() {
+    if (!(flags_ & O_NONBLOCK)) (void)::fcntl(fd_, F_SETFL, flags_);
+  }
+  NonBlockingScope(const NonBlockingScope &) = delete;
+  NonBlockingScope &operator=(const NonBlockingScope &) = delete;
+
+ private:
+  const int fd_;
+  const int flags_;
+};
+
+[[noreturn]] void ConnectFailed(int fd, int code, const sockaddr *address) {
+  errno = code;
+  ThrowWithAddress(fd, "connect", address);
+}
+
+}  // namespace
+
+void Bsd::Connect(int fd, const sockaddr *address, socklen_t length, double seconds,
+                  int cancel) {
+  const Clock::time_point end =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+  NonBlockingScope nonBlocking(fd);
+  // Only the waits look at the cancel: a connect that succeeds or fails at
+  // once reports that.
+  for (;;) {
+    if (::connect(fd, address, length) == 0) return;
+    const int code = errno;
+    if (code == EAGAIN) {
+      // No event tells when the listener's queue has room: try again soon.
+      if (Clock::now() >= end) ConnectFailed(fd, EAGAIN, address);
+      pollfd cancelled = {cancel, POLLIN, 0};
+      const int n = ::poll(&cancelled, 1, PollMilliseconds(end, kRetryPause));
+      if (n == -1 && errno != EINTR) PosixError::Throw(PosixError::Data{fd}, "poll");
+      if (n == 1 && IsReadable(cancelled)) ConnectFailed(fd, ECANCELED, address);
+      continue;
+    }
+    if (code != EINPROGRESS && code != EINTR) ConnectFailed(fd, code, address);
+    // Under way: the socket turns writable when it is done, either way.
+    for (;;) {
+      pollfd entries[2] = {{fd, POLLOUT, 0}, {cancel, POLLIN, 0}};
+      const int n = ::poll(entries, 2, PollMilliseconds(end, 86400.0));
+      if (n == -1) {
+        if (errno == EINTR) continue;
+        PosixError::Throw(PosixError::Data{fd}, "poll");
+      }
+      if (IsReadable(entries[1])) ConnectFailed(fd, ECANCELED, address);
+      if (entries[0].revents != 0) break;
+      if (Clock::now() >= end) ConnectFailed(fd, ETIMEDOUT, address);
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == -1) {
+      PosixError::Throw(PosixError::Data{fd}, "getsockopt");
+    }
+    if (error == 0) return;
+    ConnectFailed(fd, error, address);
+  }
 }
 
 int Bsd::Send(int fd, const void *buffer, int length, int flags) {

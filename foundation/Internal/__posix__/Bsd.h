@@ -31,6 +31,18 @@ class Bsd {
   // The new descriptor.
   static int Accept(int fd, sockaddr *address, socklen_t *length);
   static void Connect(int fd, const sockaddr *address, socklen_t length);
+  // A connect that another thread can end: made without blocking, then a
+  // wait on the socket and on `cancel` (a descriptor that becomes readable
+  // to end the wait, also when it did before; -1 for none) for at most
+  // `seconds`; a connect that succeeds or fails at once is not a wait. A listener whose queue
+  // is full (EAGAIN, where a blocking connect would sleep in the kernel out
+  // of reach) is tried again every kRetryPause until the time is up, then
+  // fails with EAGAIN; a connect still in progress then fails with
+  // ETIMEDOUT, a cancelled one with ECANCELED, each like Connect's failures
+  // with the address. The descriptor's blocking mode is left as it was.
+  static void Connect(int fd, const sockaddr *address, socklen_t length, double seconds,
+                      int cancel);
+  static constexpr double kRetryPause = 0.005;
   // The count sent; never raises SIGPIPE.
   static int Send(int fd, const void *buffer, int length, int flags);
   // The count received, 0 when the peer has closed.

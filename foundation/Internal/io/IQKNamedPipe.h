@@ -6,6 +6,9 @@ namespace qkfoundation {
 namespace data {
 class IQKString;
 }  // namespace data
+namespace posix {
+class QKCancelEvent;
+}  // namespace posix
 
 namespace io {
 
@@ -37,6 +40,12 @@ class IQKNamedPipe : public IQKTimeoutChannel {
   // the EAGAIN one.
   static IQKNamedPipe *StreamPipe(data::IQKString *name, Mode mode, int sendBufferSize,
                                   int receiveBufferSize);
+  // The same, and another thread's Set of `cancel` (null: none) ends a
+  // connect that waits (for room in a full listen queue) at once with the
+  // ECANCELED system error, also when the Set came before; a connect that
+  // succeeds or fails at once reports that.
+  static IQKNamedPipe *StreamPipe(data::IQKString *name, Mode mode, int sendBufferSize,
+                                  int receiveBufferSize, posix::QKCancelEvent *cancel);
   // Not implemented: throws QKNotYetImplemented.
   static IQKNamedPipe *MsgPipe(data::IQKString *name);
 };

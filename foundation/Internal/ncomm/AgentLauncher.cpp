@@ -43,22 +43,30 @@ io::IQKTimeoutChannel *AgentLauncher::Connect(bool startOnly) {
     StartAgent();
     return nullptr;
   }
-  if (io::IQKTimeoutChannel *channel = TryInner()) return channel;
+  // Once cancelled, the caller gets the failure of the attempt that could
+  // not connect (the one cut short, or the last before the pause that was),
+  // and nothing more is started or tried: a forced Dispose waits for this.
+  std::exception_ptr failure;
+  if (io::IQKTimeoutChannel *channel = TryInner(failure)) return channel;
+  if (Cancelled()) std::rethrow_exception(failure);
   StartAgent();
   for (long long attempt = 0, attempts = PollingAttempts(); attempt < attempts; ++attempt) {
     Pause(kPause);
-    if (Cancelled()) break;
-    if (io::IQKTimeoutChannel *channel = TryInner()) return channel;
+    if (Cancelled()) std::rethrow_exception(failure);
+    if (io::IQKTimeoutChannel *channel = TryInner(failure)) return channel;
   }
-  // Also after a Cancel: the caller gets the failure of a connection that
-  // could not be made, as when the time ran out.
+  if (Cancelled()) std::rethrow_exception(failure);
   return inner_->Connect(false);
 }
 
 void AgentLauncher::Cancel() {
-  thread::QKSynchronized cancel(&cancelled_);
-  cancelled_ = true;
-  cancel.NotifyAll();
+  {
+    thread::QKSynchronized cancel(&cancelled_);
+    cancelled_ = true;
+    cancel.NotifyAll();
+  }
+  // The attempt in progress: a full listen queue holds a connect for long.
+  inner_->Cancel();
 }
 
 bool AgentLauncher::Cancelled() {
@@ -66,13 +74,14 @@ bool AgentLauncher::Cancelled() {
   return cancelled_;
 }
 
-io::IQKTimeoutChannel *AgentLauncher::TryInner() {
+io::IQKTimeoutChannel *AgentLauncher::TryInner(std::exception_ptr &failure) {
   // Each failed attempt leaves its objects in a pool of its own, so that
   // thousands of attempts do not pile up in the caller's.
   NCPoolScope pool;
   try {
     return pool.Keep(inner_->Connect(false));
   } catch (base::IQKException &) {
+    failure = std::current_exception();
     return nullptr;
   }
 }

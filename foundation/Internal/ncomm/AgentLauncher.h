@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include "base/QKRef.h"
 #include "ncomm/INCChannelFactory.h"
 
@@ -9,8 +11,10 @@ namespace ncomm {
 // Wraps a factory: when it cannot connect, starts the agent detached and
 // retries every kPause seconds, 20 times per whole second of the time-out,
 // then once more, and that last attempt's failure passes out. A whole
-// Connect runs under the launcher's monitor; Cancel ends its polling early,
-// and the last attempt follows at once.
+// Connect runs under the launcher's monitor. Cancel ends it at once: the
+// attempt in progress (through the inner factory's Cancel) or the pause,
+// and no agent is started and no attempt made after it; the failure of the
+// last attempt made passes out.
 class AgentLauncher : public INCChannelFactory {
  public:
   static constexpr qk_time_interval_t kPause = 0.05;
@@ -22,7 +26,7 @@ class AgentLauncher : public INCChannelFactory {
   ~AgentLauncher() override;
 
   io::IQKTimeoutChannel *Connect(bool startOnly) override;
-  // The Connect in progress polls no more; its last attempt reports.
+  // The Connect in progress ends with the failure of its last attempt.
   void Cancel() override;
 
   // The silent attempts after a start: 20 per whole second of the time-out.
@@ -39,8 +43,8 @@ class AgentLauncher : public INCChannelFactory {
 
  private:
   // The inner factory's channel, or null when it threw a foundation
-  // exception; other exceptions pass.
-  io::IQKTimeoutChannel *TryInner();
+  // exception, which `failure` then holds; other exceptions pass.
+  io::IQKTimeoutChannel *TryInner(std::exception_ptr &failure);
   bool Cancelled();
 
   base::QKRef<data::IQKString> executable_;

@@ -28,12 +28,12 @@ class INCChannelFactory : public IQKType {
   // factory), or an exception. `startOnly` asks a launching factory only to
   // start its agent; it then returns null.
   virtual io::IQKTimeoutChannel *Connect(bool startOnly) = 0;
-  // Ends, with a failure, the waits for a started agent of the Connect
-  // calls now in progress (the agent launcher's polling, the pool
-  // launcher's accept), so that a forced Dispose of the service is not held
-  // by them; a Connect that begins later waits as usual. The plain
-  // factories have nothing to end. Never throws, and never waits for a
-  // Connect: the service calls it under its own monitor.
+  // Ends, with a failure, the waits of the Connect calls now in progress
+  // (a pipe's connect to a full listen queue, the agent launcher's attempts
+  // and polling, the pool launcher's accept), so that a forced Dispose of
+  // the service is not held by them; a Connect that begins later waits as
+  // usual. The other plain factories have nothing to end. Never throws, and
+  // never waits for a Connect: the service calls it under its own monitor.
   virtual void Cancel() {}
 
   // Unix-domain stream connections to `path`.

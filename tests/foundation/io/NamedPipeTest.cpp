@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ForkedChild.h"
+#include "__linux__/QKCancelEvent.h"
 #include "NetTestSupport.h"
 #include "base/IQKException.h"
 #include "base/QKExceptions.h"
@@ -37,6 +38,7 @@ using qkfoundation::io::IQKPipeServer;
 using qkfoundation::io::QKEndOfFile;
 using qkfoundation::io::QKFileNotFound;
 using qkfoundation::io::QKTimeOut;
+using qkfoundation::posix::QKCancelEvent;
 using qkfoundation::system::QKAccessDenied;
 using qkfoundation::system::QKSysError;
 using qkfoundation::testsupport::ForkedChild;
@@ -171,6 +173,31 @@ TEST_F(NamedPipeTest, ConnectToAFullListenQueueIsBounded) {
   ASSERT_TRUE(Ends(attempt));
   EXPECT_EQ(attempt.get(), EAGAIN);
   EXPECT_EQ(OpenDescriptorCount(), before);
+  queued->Close();
+}
+
+// A cancel that was set ends the wait for room in a full queue at once,
+// leaving nothing open; a connect that need not wait is not affected.
+TEST_F(NamedPipeTest, CancelEndsOnlyAConnectThatWaits) {
+  RawLocalSocket busy(PathOf("busy"), 0);
+  RawLocalSocket open(PathOf("open"), 5);
+  ASSERT_TRUE(busy.Ok() && open.Ok());
+  IQKNamedPipe *queued = Connect("busy");
+  QKCancelEvent cancel;
+  cancel.Set();
+  const int before = OpenDescriptorCount();
+  try {
+    IQKNamedPipe::StreamPipe(Name("busy"), kReadWrite, 0, 0, &cancel);
+    ADD_FAILURE() << "connected";
+  } catch (QKSysError &e) {
+    EXPECT_EQ(e.Code(), ECANCELED);
+    EXPECT_EQ(Utf8(e.What()).rfind("connect(" + PathOf("busy") + ") failed <", 0), 0u)
+        << Utf8(e.What());
+  }
+  EXPECT_EQ(OpenDescriptorCount(), before);
+  IQKNamedPipe *pipe = IQKNamedPipe::StreamPipe(Name("open"), kReadWrite, 0, 0, &cancel);
+  ASSERT_NE(pipe, nullptr);
+  pipe->Close();
   queued->Close();
 }
 

@@ -2,21 +2,28 @@
 // observed, the argument checks, the single-use factory and the socket
 // factory.
 
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
+#include "Eventually.h"
 #include "NcommTestSupport.h"
+#include "NetTestSupport.h"
 #include "base/QKExceptions.h"
 #include "data/IQKList.h"
 #include "io/IQKNamedPipe.h"
 #include "io/IQKTimeoutChannel.h"
 #include "io/QKFileErrors.h"
 #include "ncomm/AgentLauncher.h"
+#include "ncomm/NCPoolScope.h"
 #include "ncomm/PipeFactory.h"
 #include "net/IQKInet4Addr.h"
 #include "net/IQKTcpServer.h"
+#include "system/QKSysError.h"
 
 namespace ncommtest {
 namespace {
@@ -142,8 +149,9 @@ TEST_F(LauncherTest, FailedStartStopsThePolling) {
   EXPECT_EQ(inner->calls, 1);
 }
 
-// A Cancel that comes during the fifth pause: no more silent attempts, the
-// reporting one follows at once; the next Connect polls in full.
+// A Cancel that comes during the fifth pause: no attempt follows, and the
+// failure of the last one made (the fifth) passes out; the next Connect
+// polls in full.
 TEST_F(LauncherTest, CancelEndsThePollingOfTheConnectInProgressOnly) {
   class CancellingLauncher : public ObservedLauncher {
    public:
@@ -159,15 +167,62 @@ TEST_F(LauncherTest, CancelEndsThePollingOfTheConnectInProgressOnly) {
   QKRef<ScriptedFactory> inner = QKAdopt(new ScriptedFactory(INT_MAX));
   QKRef<CancellingLauncher> launcher =
       QKAdopt(new CancellingLauncher(Str("/agent"), IQKList::List(0, nullptr), inner.Get(), 3.0));
-  EXPECT_EQ(MessageOf<QKIllegalState>([&] { launcher->Connect(false); }), "nobody listens (6)");
+  EXPECT_EQ(MessageOf<QKIllegalState>([&] { launcher->Connect(false); }), "nobody listens (5)");
   EXPECT_EQ(launcher->starts, 1);
   EXPECT_EQ(launcher->pauses.size(), 5u);
+  EXPECT_EQ(inner->calls, 5);
 
   launcher->cancelInPause = 0;
-  EXPECT_EQ(MessageOf<QKIllegalState>([&] { launcher->Connect(false); }), "nobody listens (68)");
+  EXPECT_EQ(MessageOf<QKIllegalState>([&] { launcher->Connect(false); }), "nobody listens (67)");
   EXPECT_EQ(launcher->starts, 2);
   EXPECT_EQ(launcher->pauses.size(), 5u + 60u);
 }
+
+// A Cancel while an attempt of the inner factory runs reaches that factory
+// (whose connect may wait long) and ends the Connect with that attempt's
+// failure: without a start when it was the first try, without the reporting
+// attempt when it was the last silent one.
+struct CancelInAttemptCase {
+  const char *name;
+  int cancelInCall;
+  double timeout;
+  int starts;
+};
+
+class CancelInAttemptTest : public LauncherTest,
+                            public ::testing::WithParamInterface<CancelInAttemptCase> {};
+
+TEST_P(CancelInAttemptTest, ReachesTheInnerFactoryAndNothingFollows) {
+  const CancelInAttemptCase &c = GetParam();
+  class CancelledFactory : public ScriptedFactory {
+   public:
+    CancelledFactory() : ScriptedFactory(INT_MAX) {}
+    IQKTimeoutChannel *Connect(bool startOnly) override {
+      if (calls + 1 == cancelInCall) launcher->Cancel();
+      return ScriptedFactory::Connect(startOnly);
+    }
+    void Cancel() override { ++cancels; }
+    qkfoundation::ncomm::AgentLauncher *launcher = nullptr;
+    int cancelInCall = 0;
+    int cancels = 0;
+  };
+  QKRef<CancelledFactory> inner = QKAdopt(new CancelledFactory());
+  QKRef<ObservedLauncher> launcher = Launcher(inner.Get(), c.timeout);
+  inner->launcher = launcher.Get();
+  inner->cancelInCall = c.cancelInCall;
+  EXPECT_EQ(MessageOf<QKIllegalState>([&] { launcher->Connect(false); }),
+            "nobody listens (" + std::to_string(c.cancelInCall) + ")");
+  EXPECT_EQ(inner->calls, c.cancelInCall);
+  EXPECT_EQ(inner->cancels, 1);
+  EXPECT_EQ(launcher->starts, c.starts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attempts, CancelInAttemptTest,
+                         ::testing::Values(CancelInAttemptCase{"FirstTry", 1, 3.0, 0},
+                                           CancelInAttemptCase{"ThirdTry", 3, 3.0, 1},
+                                           CancelInAttemptCase{"LastSilentTry", 61, 3.0, 1},
+                                           CancelInAttemptCase{"NoPolling", 1, 0.5, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LauncherTest, ShortFormHasNoArgumentsAndTheDefaultTimeout) {
   QKRef<ScriptedFactory> inner = QKAdopt(new ScriptedFactory(0));
@@ -241,6 +296,32 @@ TEST_F(ChannelFactoryTest, PipeFactoryConnectsToItsPath) {
   EXPECT_EQ(Text(factory->Path()), path_);
   ASSERT_NE(factory->Connect(false), nullptr);
   EXPECT_TRUE(Peer().WaitForConnections(1));
+}
+
+// A listener whose queue is full holds a connect up to a second; Cancel ends
+// it at once (it is repeated until it meets the connect, which may not have
+// begun yet when it is first called).
+TEST_F(ChannelFactoryTest, PipeFactoryCancelEndsAConnectToAFullQueue) {
+  const std::string path = dir_ / "full.sock";
+  nettest::RawLocalSocket busy(path, 0);
+  ASSERT_TRUE(busy.Ok());
+  QKRef<INCChannelFactory> factory(INCChannelFactory::PipeFactory(Str(path)));
+  QKRef<IQKTimeoutChannel> queued(factory->Connect(false));  // backlog 0 still queues one
+  std::future<int> attempt = std::async(std::launch::async, [&] {
+    qkfoundation::ncomm::NCPoolScope pool;
+    try {
+      factory->Connect(false);
+      return 0;
+    } catch (qkfoundation::system::QKSysError &e) {
+      return e.Code();
+    }
+  });
+  EXPECT_TRUE(qkfoundation::testsupport::Eventually([&] {
+    factory->Cancel();
+    return attempt.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready;
+  }));
+  EXPECT_EQ(attempt.get(), ECANCELED);
+  queued->Close();
 }
 
 TEST_F(ChannelFactoryTest, SocketFactoryReachesATcpPeer) {
