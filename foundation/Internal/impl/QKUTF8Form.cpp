@@ -27,18 +27,24 @@ constexpr char kLoss = '?';
 
 QKUTF8Form::QKUTF8Form(data::IQKString *s, std::size_t limit, Passes passes) {
   base::QKAssert::CheckNotNull(s);
-  if (passes == Passes::kTwo) {
-    InTwoPasses(s, limit);
-    return;
-  }
-  if (typeid(*s) == typeid(QKUTF8String)) {
+  if (typeid(*s) == typeid(QKUTF8String) && passes == Passes::kOne) {
     auto *kept = static_cast<QKUTF8String *>(s);
     length_ = static_cast<std::size_t>(kept->ByteLength());
     if (length_ > limit) base::QKOutOfMemory::Throw();
     bytes_ = kept->Bytes();  // already followed by zero bytes
     return;
   }
-  InOnePass(s, limit);
+  // A constructor that throws runs no destructor.
+  try {
+    if (passes == Passes::kTwo) {
+      InTwoPasses(s, limit);
+    } else {
+      InOnePass(s, limit);
+    }
+  } catch (...) {
+    QKMalloc::Free(heap_);
+    throw;
+  }
 }
 
 QKUTF8Form::~QKUTF8Form() {
