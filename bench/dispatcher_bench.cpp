@@ -1,5 +1,5 @@
 // A host's Send to another host's listener through the stand-in broker, for
-// 1 KiB suite messages: one-way latency (from Send until the receiving
+// suite messages of 1 KiB payloads (--payload_bytes=N for another size): one-way latency (from Send until the receiving
 // host's listener has the message) and messages per second. This process is
 // the sending host; its library launches the broker through the preference
 // in a private folder, and the receiving host is the end-to-end tests' host
@@ -46,7 +46,8 @@ using qkfoundation::testsupport::PrivateBus;
 using qkfoundation::testsupport::TextOf;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kPayloadSize = 1024;
+// The payload of each message: 1 KiB unless --payload_bytes=N says otherwise.
+std::size_t g_payloadSize = 1024;
 // Messages sent per iteration of the throughput benchmarks.
 constexpr int kBurst = 200;
 constexpr const char *kSenderApp = "com.example.bench.Sender";
@@ -94,7 +95,7 @@ class BenchBus {
     to.SetAppId(kReceiverApp);
     to.SetAppVersion("1.0");
     message.SetDestination(to);
-    const std::string payload = PayloadPattern(kPayloadSize);
+    const std::string payload = PayloadPattern(g_payloadSize);
     message.SetPayload(payload.data(), payload.size());
     m_message.reset(static_cast<SuiteMessage *>(message.Clone()));
   }
@@ -148,7 +149,7 @@ void SendOneWay(benchmark::State &state, BenchBus &bus) {
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kPayloadSize));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(g_payloadSize));
 }
 
 void SendThroughput(benchmark::State &state, BenchBus &bus) {
@@ -181,7 +182,22 @@ void DiscoveryChecks(benchmark::State &state) {
 
 }  // namespace
 
+// Takes --payload_bytes=N out of the arguments.
+void TakePayloadOption(int &argc, char **argv) {
+  const std::string option = "--payload_bytes=";
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string(argv[i]).compare(0, option.size(), option) == 0) {
+      g_payloadSize = std::stoul(std::string(argv[i]).substr(option.size()));
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
+}
+
 int main(int argc, char **argv) {
+  TakePayloadOption(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   qkfoundation::base::IQKAutoReleasePool *pool = qkfoundation::base::IQKAutoReleasePool::Create();
@@ -213,9 +229,11 @@ int main(int argc, char **argv) {
 
     kestro_bench::RatioReporter reporter;
     if (benchmark::RunSpecifiedBenchmarks(&reporter) == 0) status = 1;
-    reporter.PrintRatio("one-way latency of a 1 KiB Send to the raw relay floor",
+    const std::string size = std::to_string(g_payloadSize) + "-byte";
+    reporter.PrintRatio(("one-way latency of a " + size + " Send to the raw relay floor").c_str(),
                         "BM_SendOneWay/manual_time", "BM_RawRelayOneWay/manual_time");
-    reporter.PrintRatio("time per 1 KiB message of a burst of Sends to the raw relay floor",
+    reporter.PrintRatio(
+        ("time per " + size + " message of a burst of Sends to the raw relay floor").c_str(),
                         "BM_SendThroughput/real_time", "BM_RawRelayThroughput/real_time");
     reporter.PrintRatio("share of a Send's one-way latency spent in the discovery checks",
                         "BM_DiscoveryChecks", "BM_SendOneWay/manual_time");

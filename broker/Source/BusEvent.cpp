@@ -8,6 +8,7 @@
 #include "data/IQKString.h"
 #include "data/QKStringLiteral.h"
 #include "duskwell/BrokerSettings.h"
+#include "impl/QKUTF8String.h"
 #include "kestro/EndPoint.h"
 #include "kestro/ErrorMessage.h"
 #include "kestro/GetEndPointsMessage.h"
@@ -49,8 +50,9 @@ BusEvent Make(IQKString *type, IQKString *appId, IQKString *appVersion, IQKStrin
   return event;
 }
 
+// Kept as UTF-8: the poll's reply writes the bytes as they are.
 IQKString *Utf8(const std::string &text) {
-  return IQKString::UTF8String(text.c_str(), text.size());
+  return qkfoundation::impl::QKUTF8String::Create(text.c_str(), text.size()).AutoRelease();
 }
 
 void AppendEndPoint(std::string &out, const api5::EndPoint &endpoint) {

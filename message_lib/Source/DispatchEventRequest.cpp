@@ -11,6 +11,7 @@
 #include "data/IQKNumber.h"
 #include "data/IQKString.h"
 #include "data/QKStringLiteral.h"
+#include "impl/QKUTF8String.h"
 #include "ncomm/INCRequest.h"
 
 namespace ostrel {
@@ -30,9 +31,12 @@ IQKString *const DispatchEventRequest::ID = QK_LITERAL("mivo.dispatchevent");
 
 namespace {
 
-// A record text as a foundation string: up to its first NUL byte.
+// A record text as a foundation string: up to its first NUL byte. The
+// string keeps the bytes, so the serializer writes them without converting
+// them twice (to units here, back to UTF-8 on the wire).
 IQKString *Utf8(const std::string &text) {
-  return IQKString::UTF8String(text.c_str());
+  return qkfoundation::impl::QKUTF8String::Create(text.c_str(), std::strlen(text.c_str()))
+      .AutoRelease();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -38,12 +39,10 @@ namespace {
 // its NUL still ends inside the buffer.
 template <class Copy>
 std::string TextOf(unsigned long size, Copy copy) {
-  std::vector<char> buffer(size);
-  buffer.push_back('\0');
-  copy(buffer.data());
-  return std::string(buffer.data(),
-                     static_cast<std::size_t>(std::find(buffer.begin(), buffer.end(), '\0') -
-                                              buffer.begin()));
+  std::string text(size + 1, '\0');
+  copy(&text[0]);
+  text.resize(std::strlen(text.c_str()));
+  return text;
 }
 
 bool ClearsReady(KestroMessageErrorCode result) {

@@ -1,5 +1,8 @@
 #include "impl/UTF8Encoding.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "data/QKStringLiteral.h"
 
 namespace qkfoundation {
@@ -41,15 +44,51 @@ bool IsContinuation(uint8_t byte) {
 // overlong (C0 80 for U+0000 and its kin).
 constexpr uint32_t kMinimumValue[4] = {0, 0x80, 0x800, 0x10000};
 
-}  // namespace
+// Narrows 16 units when all of them are 7-bit. Fixed-size loops, so that the
+// compiler can do each in a few vector steps.
+bool NarrowBlock(const uint16_t *src, uint8_t *dst) {
+  uint16_t any = 0;
+  for (int i = 0; i < 16; ++i) any |= src[i];
+  if (any >= 0x80) return false;
+  // Narrowed on the stack first: dst may alias src as far as the compiler
+  // knows, which would keep it to one byte at a time.
+  uint8_t narrow[16];
+  for (int i = 0; i < 16; ++i) narrow[i] = static_cast<uint8_t>(src[i]);
+  std::memcpy(dst, narrow, sizeof narrow);
+  return true;
+}
 
-std::size_t UTF8::Encode(const uint16_t *src, std::size_t srcUnits, uint8_t, uint8_t *dst,
-                         std::size_t dstCapacity, std::size_t &bytesWritten) {
+// The 7-bit units at the start of src, at most `limit`, copied narrowed into
+// dst (or only counted when dst is null); returns how many.
+std::size_t AsciiRun(const uint16_t *src, std::size_t limit, uint8_t *dst) {
+  std::size_t k = 0;
+  if (dst) {
+    while (limit - k >= 16 && NarrowBlock(src + k, dst + k)) k += 16;
+    for (; k < limit && src[k] < 0x80; ++k) dst[k] = static_cast<uint8_t>(src[k]);
+  } else {
+    for (; k < limit && src[k] < 0x80; ++k) {
+    }
+  }
+  return k;
+}
+
+// Encode, with runs of 7-bit units taken a run at a time when `runs` is set
+// and one code point at a time, like every other unit, when not.
+std::size_t EncodeUnits(const uint16_t *src, std::size_t srcUnits, uint8_t *dst,
+                        std::size_t dstCapacity, std::size_t &bytesWritten, bool runs) {
   bytesWritten = 0;
   if (dstCapacity == 0 || srcUnits == 0) return 0;
   std::size_t consumed = 0;
   std::size_t written = 0;
   while (consumed < srcUnits) {
+    if (runs) {
+      const std::size_t run =
+          AsciiRun(src + consumed, std::min(srcUnits - consumed, dstCapacity - written),
+                   dst ? dst + written : nullptr);
+      consumed += run;
+      written += run;
+      if (consumed == srcUnits || written >= dstCapacity) break;
+    }
     uint32_t value = src[consumed];
     std::size_t units = 1;
     if (IsHighSurrogate(value) && consumed + 1 < srcUnits && IsLowSurrogate(src[consumed + 1])) {
@@ -71,13 +110,25 @@ std::size_t UTF8::Encode(const uint16_t *src, std::size_t srcUnits, uint8_t, uin
       out[i] = static_cast<uint8_t>((value & 0x3F) | 0x80);
       value >>= 6;
     }
-    out[0] = static_cast<uint8_t>(value | FirstByteMark[length]);
+    out[0] = static_cast<uint8_t>(value | UTF8::FirstByteMark[length]);
     written += length;
     consumed += units;
     if (written >= dstCapacity) break;
   }
   bytesWritten = written;
   return consumed;
+}
+
+}  // namespace
+
+std::size_t UTF8::Encode(const uint16_t *src, std::size_t srcUnits, uint8_t, uint8_t *dst,
+                         std::size_t dstCapacity, std::size_t &bytesWritten) {
+  return EncodeUnits(src, srcUnits, dst, dstCapacity, bytesWritten, true);
+}
+
+std::size_t UTF8::EncodeByCodePoint(const uint16_t *src, std::size_t srcUnits, uint8_t *dst,
+                                    std::size_t dstCapacity, std::size_t &bytesWritten) {
+  return EncodeUnits(src, srcUnits, dst, dstCapacity, bytesWritten, false);
 }
 
 std::size_t UTF8::Decode(const uint8_t *src, std::size_t srcBytes, uint16_t *dst,

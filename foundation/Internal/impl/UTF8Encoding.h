@@ -21,6 +21,10 @@ class UTF8 : public data::IQKEncoding {
 
   std::size_t Encode(const uint16_t *src, std::size_t srcUnits, uint8_t loss, uint8_t *dst,
                      std::size_t dstCapacity, std::size_t &bytesWritten) override;
+  // Encode without its shortcut for runs of 7-bit units: every unit as a code
+  // point of its own. Kept as the reference the shortcut is held to.
+  static std::size_t EncodeByCodePoint(const uint16_t *src, std::size_t srcUnits, uint8_t *dst,
+                                       std::size_t dstCapacity, std::size_t &bytesWritten);
   std::size_t Decode(const uint8_t *src, std::size_t srcBytes, uint16_t *dst,
                      std::size_t dstCapacity, std::size_t &unitsWritten) override;
   std::size_t MaxBytesForChars(std::size_t units) override { return 3 * units; }

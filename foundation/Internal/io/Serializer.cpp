@@ -18,6 +18,8 @@
 #include "data/IQKNumber.h"
 #include "data/IQKString.h"
 #include "impl/QKDataBuilder.h"
+#include "impl/QKUTF8Form.h"
+#include "impl/QKUTF8String.h"
 
 namespace qkfoundation {
 namespace io {
@@ -54,9 +56,6 @@ enum TypeId : uint32_t {
 // The reading function as the format's error messages name it.
 const char kReaderSignature[] =
     "qkfoundation::IQKType *qkfoundation::io::Serializer::InternalDeserialize()";
-
-// Strings up to this many UTF-8 bytes are converted and read on the stack.
-constexpr std::size_t kStackBytes = 512;
 
 void Put32(uint8_t *p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24);
@@ -97,18 +96,20 @@ class HeapBlock {
   uint8_t *block_ = nullptr;
 };
 
-// Reads `padded` bytes into a heap block that grows only as bytes actually
-// arrive, so a peer that announces a huge length and sends little costs
-// little.
-HeapBlock ReadGrowing(IQKChannel *in, std::size_t padded) {
+// Reads `padded` bytes into a heap block, after `front` bytes of room and
+// with `back` more behind them, that grows only as bytes actually arrive, so
+// a peer that announces a huge length and sends little costs little.
+HeapBlock ReadGrowing(IQKChannel *in, std::size_t padded, std::size_t front = 0,
+                      std::size_t back = 0) {
   HeapBlock block;
   std::size_t capacity = std::min(padded, Serializer::kFirstChunk);
   std::size_t filled = 0;
   for (;;) {
-    block.Resize(capacity);
-    in->ReadFully(block.Get() + filled, capacity - filled);
+    const bool last = capacity == padded;
+    block.Resize(front + capacity + (last ? back : 0));
+    in->ReadFully(block.Get() + front + filled, capacity - filled);
     filled = capacity;
-    if (filled == padded) return block;
+    if (last) return block;
     capacity = std::min(padded, capacity * 2);
   }
 }
@@ -252,28 +253,11 @@ void Serializer::WriteDouble(double value) {
 }
 
 void Serializer::WriteString(IQKString *string) {
-  const util::QKRange all{0, static_cast<uint64_t>(string->Length())};
-  char stackBytes[kStackBytes];
-  std::size_t length = 0;
-  const std::size_t consumed =
-      string->GetBytes(all, encoding_, '?', stackBytes, sizeof stackBytes, length);
-  char *bytes = stackBytes;
-  // Only a text of more than kStackBytes bytes needs the heap.
-  HeapBlock heap;
-  if (consumed < all.length) {
-    std::size_t needed = 0;
-    string->GetBytes(all, encoding_, '?', nullptr, 0, needed);
-    CheckPayloadLength(needed);
-    const std::size_t capacity = (Padded(needed) + kStackBytes - 1) / kStackBytes * kStackBytes;
-    heap.Resize(capacity);
-    bytes = reinterpret_cast<char *>(heap.Get());
-    string->GetBytes(all, encoding_, '?', bytes, capacity, length);
-  }
-  // The padding is always zero, never what the buffer held before.
-  const std::size_t padded = Padded(length);
-  std::memset(bytes + length, 0, padded - length);
-  WriteHeader(kString, static_cast<uint32_t>(length));
-  out_->WriteFully(bytes, padded);
+  // One conversion (none for a string that kept the UTF-8 bytes it was read
+  // from), with the zero padding after the bytes.
+  const impl::QKUTF8Form bytes(string, kMaxPayload);
+  WriteHeader(kString, static_cast<uint32_t>(bytes.Length()));
+  out_->WriteFully(bytes.Bytes(), bytes.PaddedLength());
 }
 
 void Serializer::WriteData(IQKData *bytes) {
@@ -378,17 +362,16 @@ QKRef<IQKType> Serializer::ReadString() {
   const int32_t length = static_cast<int32_t>(ReadWord());
   if (length < 0) QKAssert::BailBlock(length, nullptr);  // "length < 0"
   CheckPayloadLength(static_cast<uint32_t>(length));
-  const std::size_t padded = Padded(static_cast<std::size_t>(length));
+  const std::size_t count = static_cast<std::size_t>(length);
+  const std::size_t padded = Padded(count);
   TakeBytes(padded);
-  // The padding is read with the text and ignored, whatever it holds.
-  if (padded <= kStackBytes) {
-    char bytes[kStackBytes];
-    in_->ReadFully(bytes, padded);
-    return IQKString::Create(bytes, static_cast<std::size_t>(length), encoding_);
-  }
-  HeapBlock bytes = ReadGrowing(in_, padded);
-  return IQKString::Create(reinterpret_cast<char *>(bytes.Get()), static_cast<std::size_t>(length),
-                           encoding_);
+  // The text is read straight into the block of the string that keeps it
+  // (its header room in front, its NUL and zero padding behind); the padding
+  // read is ignored, whatever it holds.
+  const std::size_t header = impl::QKUTF8String::HeaderBytes();
+  const std::size_t spare = impl::QKUTF8String::PaddedBytes(count) - padded;
+  HeapBlock block = ReadGrowing(in_, padded, header, spare);
+  return impl::QKUTF8String::Adopt(block.Release(), count);
 }
 
 QKRef<IQKType> Serializer::ReadData() {

@@ -30,20 +30,48 @@ std::string ThroughStreams(const std::string &input, Code code) {
   return out.str();
 }
 
+// Whether a byte is one of the standard alphabet's 64 characters, in plain
+// arithmetic, so that a fixed-size loop of it becomes a few vector steps.
+inline unsigned InStandardAlphabet(unsigned char c) {
+  return static_cast<unsigned>(static_cast<unsigned char>(c - 'A') < 26) |
+         static_cast<unsigned>(static_cast<unsigned char>(c - 'a') < 26) |
+         static_cast<unsigned>(static_cast<unsigned char>(c - '0') < 10) |
+         static_cast<unsigned>(c == '+') | static_cast<unsigned>(c == '/');
+}
+
 // Whether libb64's decoder takes the byte; asked of libb64 itself once, so
-// that the count below skips exactly what the decoder skips.
+// that the count below skips exactly what the decoder skips. The count runs
+// on the arithmetic test when libb64 takes exactly the standard alphabet.
 class Alphabet {
  public:
   Alphabet() {
     for (int c = 0; c <= UCHAR_MAX; ++c) {
       m_taken[c] = base64::base64_decode_value(static_cast<char>(c)) >= 0;
+      m_standard = m_standard && m_taken[c] == (InStandardAlphabet(static_cast<unsigned char>(c)) != 0);
     }
   }
   bool Takes(char c) const { return m_taken[static_cast<unsigned char>(c)]; }
+  bool IsStandard() const { return m_standard; }
 
  private:
   bool m_taken[UCHAR_MAX + 1];
+  bool m_standard = true;
 };
+
+// The bytes of the standard alphabet among `length` bytes.
+std::size_t CountStandard(const char *text, std::size_t length) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  constexpr std::size_t kBlock = 32;
+  std::size_t taken = 0;
+  std::size_t i = 0;
+  for (; length - i >= kBlock; i += kBlock) {
+    unsigned block = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) block += InStandardAlphabet(bytes[i + k]);
+    taken += block;
+  }
+  for (; i < length; ++i) taken += InStandardAlphabet(bytes[i]);
+  return taken;
+}
 
 const Alphabet &TheAlphabet() {
   static const Alphabet alphabet;
@@ -86,7 +114,11 @@ std::string EncodeBase64(const char *bytes, std::size_t length) {
 std::size_t DecodedBase64Size(const char *text, std::size_t length) {
   const Alphabet &alphabet = TheAlphabet();
   std::size_t taken = 0;
-  for (std::size_t i = 0; i < length; ++i) taken += alphabet.Takes(text[i]);
+  if (alphabet.IsStandard()) {
+    taken = CountStandard(text, length);
+  } else {
+    for (std::size_t i = 0; i < length; ++i) taken += alphabet.Takes(text[i]);
+  }
   // Each group of four gives three bytes; two or three left over give one or
   // two, a single one nothing.
   static const std::size_t kTail[4] = {0, 0, 1, 2};

@@ -6,6 +6,7 @@
 
 #include "FormatTestSupport.h"
 #include "data/IQKEncoding.h"
+#include "impl/UTF8Encoding.h"
 
 using qkfoundation::IQKType;
 using qkfoundation::data::IQKEncoding;
@@ -144,6 +145,61 @@ TEST(Encodings, Preflights) {
 }
 
 // Any units, unpaired surrogates included, survive UTF-8 and back.
+// UTF-8 Encode takes runs of 7-bit units a block at a time; the results,
+// counts and stopping points included, are those of encoding one code point
+// at a time, for every capacity and with or without a destination.
+TEST(Encodings, Utf8RunsEncodeLikeOneCodePointAtATime) {
+  auto repeat = [](const Units16 &piece, int times) {
+    Units16 out;
+    for (int i = 0; i < times; ++i) out.insert(out.end(), piece.begin(), piece.end());
+    return out;
+  };
+  Units16 ascii40 = repeat({0x61}, 40);
+  Units16 tail = ascii40;
+  tail.insert(tail.end(), {0xE9, 0x62, 0xD83D, 0xDE00, 0x63, 0xD83D});
+  const struct {
+    const char *name;
+    Units16 units;
+  } cases[] = {
+      {"ascii of 40", ascii40},
+      {"ascii, then wider ones", tail},
+      {"wide in the middle of a block", repeat({0x61, 0x62, 0x63, 0x20AC}, 12)},
+      {"pair straddling a block", [&]() {
+         Units16 u = repeat({0x61}, 15);
+         u.insert(u.end(), {0xD83D, 0xDE00, 0x61});
+         return u;
+       }()},
+      {"a unit of 0x80 right after a block", [&]() {
+         Units16 u = repeat({0x7F}, 16);
+         u.push_back(0x80);
+         return u;
+       }()},
+      {"high bits only above 7 bits", repeat({0x100, 0x41}, 10)},
+  };
+  IQKEncoding *utf8 = IQKEncoding::UTF8();
+  for (const auto &c : cases) {
+    for (std::size_t capacity = 0; capacity <= c.units.size() * 3 + 2; ++capacity) {
+      SCOPED_TRACE(std::string(c.name) + ", capacity " + std::to_string(capacity));
+      Bytes fast(capacity + 1, 0xEE), slow(capacity + 1, 0xEE);
+      std::size_t fastWritten = 99, slowWritten = 99;
+      const std::size_t fastUnits =
+          utf8->Encode(c.units.data(), c.units.size(), 0, fast.data(), capacity, fastWritten);
+      const std::size_t slowUnits = qkfoundation::impl::UTF8::EncodeByCodePoint(
+          c.units.data(), c.units.size(), slow.data(), capacity, slowWritten);
+      ASSERT_EQ(fastUnits, slowUnits);
+      ASSERT_EQ(fastWritten, slowWritten);
+      ASSERT_EQ(fast, slow);
+      // Counting only.
+      const std::size_t countUnits =
+          utf8->Encode(c.units.data(), c.units.size(), 0, nullptr, capacity, fastWritten);
+      const std::size_t slowCountUnits = qkfoundation::impl::UTF8::EncodeByCodePoint(
+          c.units.data(), c.units.size(), nullptr, capacity, slowWritten);
+      ASSERT_EQ(countUnits, slowCountUnits);
+      ASSERT_EQ(fastWritten, slowWritten);
+    }
+  }
+}
+
 TEST(Encodings, Utf8RoundTripOfAnyUnits) {
   const uint16_t interesting[] = {0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF,
                                   0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFF};
