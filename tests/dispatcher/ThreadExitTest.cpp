@@ -198,53 +198,77 @@ TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileItPollsEndsAlone) {
   Calls().Take();
 }
 
-TEST_F(ThreadExitTest, AReleaseCancelledWhileItWaitsForTheReceiveThreadIsCompletedByTheNext) {
+// A last release whose thread is cancelled while it waits for the receive
+// thread, which a listener holds until the release has ended.
+class CutShortReleaseTest : public ThreadExitTest {
+ protected:
+  void SetUp() override {
 #if defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer's own wait on a condition cannot be unwound by a
-  // cancel (the process ends); the other builds run this.
-  GTEST_SKIP() << "a cancel inside a wait on a condition ends a ThreadSanitizer process";
+    // ThreadSanitizer's own wait on a condition cannot be unwound by a
+    // cancel (the process ends); the other builds run these.
+    GTEST_SKIP() << "a cancel inside a wait on a condition ends a ThreadSanitizer process";
 #endif
-  // The listener holds the receive thread until the test lets it go.
-  Event routing;
-  Event letGo;
-  LoggingListener listener;
-  listener.name = "waits";
-  listener.then = [&] {
-    routing.Set();
-    letGo.Wait();
-  };
-  dispatcher_->AddMessageListener(&listener);
-  ASSERT_TRUE(Broker().WaitForHeldPolls(1));
-  Broker().QueueEvents(0, nullptr, {SuiteEvent()});
-  ASSERT_TRUE(routing.Wait());
+    ThreadExitTest::SetUp();
+  }
 
-  references_ = 0;
-  CancellableThread host([] { IKestroMessageDispatcher::ReleaseInstance(); });
-  ASSERT_TRUE(host.Started());
-  // The release holds the configuration lock while it waits for the
-  // receive thread.
-  ASSERT_TRUE(Eventually([] {
-    qkfoundation::thread::QKMutex &initMutex = DispatcherStatics::Get().initMutex;
-    if (!initMutex.TryLock()) return true;
-    initMutex.Unlock();
-    return false;
-  }));
-  host.Cancel();
-  const bool hostEnded = Eventually([&] { return host.Ended(); });
-  letGo.Set();
-  ASSERT_TRUE(hostEnded);
-  // Cut short: the lock is free, the dispatcher still there with no
-  // reference left.
-  ASSERT_TRUE(DispatcherStatics::Get().initMutex.TryLock());
-  DispatcherStatics::Get().initMutex.Unlock();
-  EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), dispatcher_);
-  EXPECT_EQ(DispatcherStatics::Get().dispatcherRefCount, 0);
+  void CutShort() {
+    listener_.name = "waits";
+    listener_.then = [this] {
+      routing_.Set();
+      letGo_.Wait();
+    };
+    dispatcher_->AddMessageListener(&listener_);
+    ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+    Broker().QueueEvents(0, nullptr, {SuiteEvent()});
+    ASSERT_TRUE(routing_.Wait());
 
+    references_ = 0;
+    CancellableThread host([] { IKestroMessageDispatcher::ReleaseInstance(); });
+    ASSERT_TRUE(host.Started());
+    // The release holds the configuration lock while it waits for the
+    // receive thread.
+    ASSERT_TRUE(Eventually([] {
+      qkfoundation::thread::QKMutex &initMutex = DispatcherStatics::Get().initMutex;
+      if (!initMutex.TryLock()) return true;
+      initMutex.Unlock();
+      return false;
+    }));
+    host.Cancel();
+    const bool hostEnded = Eventually([&] { return host.Ended(); });
+    letGo_.Set();
+    ASSERT_TRUE(hostEnded);
+    // Cut short: the lock is free, the dispatcher still there with no
+    // reference left.
+    ASSERT_TRUE(DispatcherStatics::Get().initMutex.TryLock());
+    DispatcherStatics::Get().initMutex.Unlock();
+    EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), dispatcher_);
+    EXPECT_EQ(DispatcherStatics::Get().dispatcherRefCount, 0);
+  }
+
+  Event routing_;
+  Event letGo_;
+  LoggingListener listener_;
+};
+
+TEST_F(CutShortReleaseTest, TheNextReleaseCompletesIt) {
+  ASSERT_NO_FATAL_FAILURE(CutShort());
   ASSERT_TRUE(EndsWithin([] { IKestroMessageDispatcher::ReleaseInstance(); }));
   EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), nullptr);
   EXPECT_EQ(DispatcherStatics::Get().dispatcherRefCount, 0);
   EXPECT_EQ(ReceiveThreads(), 0);
   dispatcher_ = nullptr;
+  Calls().Take();
+}
+
+// The half torn-down dispatcher (its connection terminated) is not handed
+// out again: the tear-down is completed and a new dispatcher made.
+TEST_F(CutShortReleaseTest, TheNextGetInstanceCompletesItAndMakesANewDispatcher) {
+  ASSERT_NO_FATAL_FAILURE(CutShort());
+  Obtain();
+  EXPECT_EQ(DispatcherStatics::Get().dispatcherRefCount, 1);
+  ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+  EXPECT_EQ(dispatcher_->Send(SuiteMessage("kestro.SuiteMessage.b")), MESSAGE_ERROR_NONE);
+  EXPECT_TRUE(Eventually([] { return ReceiveThreads() == 1; }));
   Calls().Take();
 }
 
