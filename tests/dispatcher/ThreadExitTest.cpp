@@ -5,9 +5,13 @@
 // thread alone; the last release still tears everything down. Needs the
 // process configured with the fixture's texts (DispatcherFixture.h).
 #include <pthread.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "DispatcherFixture.h"
 #include "Messages/ControlResponseMessage.h"
 #include "Messages/ControlResponseTypes.h"
+#include "NetTestSupport.h"
 #include "ThreadTestSupport.h"
 #include "kestro/ErrorMessage.h"
 #include "kestro/GetEndPointsMessage.h"
@@ -196,6 +201,40 @@ TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileItPollsEndsAlone) {
   ASSERT_TRUE(EndsWithin([&] { ReleaseAll(); }));
   EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), nullptr);
   Calls().Take();
+}
+
+// The task blocks in a wait on descriptors (poll).
+bool InPoll(pid_t task) {
+  std::ifstream file("/proc/self/task/" + std::to_string(task) + "/syscall");
+  long number = -1;
+  file >> number;
+  return file && (number == SYS_poll || number == SYS_ppoll);
+}
+
+// The broker stopped accepting, its listen queue full: the pass after the
+// lost poll connects and waits for room, and the receive thread is
+// cancelled in that wait. Its exit passes the connect, the factories and the
+// loop; the last release still tears everything down.
+TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileItsConnectWaitsForRoomEndsAlone) {
+  ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+  Broker().Stop();
+  ::unlink(ControlPath().c_str());
+  nettest::RawLocalSocket stuck(ControlPath(), 0);
+  ASSERT_TRUE(stuck.Ok());
+  const int queued = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const sockaddr_un address = nettest::LocalAddress(ControlPath());
+  ASSERT_EQ(::connect(queued, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+  ASSERT_TRUE(timing_.WaitForBackOffs(1));
+  timing_.EndBackOff();
+  ASSERT_TRUE(timing_.WaitForPasses(2));
+  ASSERT_TRUE(Eventually([&] { return InPoll(timing_.PassTask()); }));
+  ::pthread_cancel(timing_.PassThread());
+  ASSERT_TRUE(Eventually([] { return ReceiveThreads() == 0; }));
+  EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), dispatcher_);
+  ASSERT_TRUE(EndsWithin([&] { ReleaseAll(); }));
+  EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), nullptr);
+  ::close(queued);
+  ::unlink(ControlPath().c_str());
 }
 
 // A last release whose thread is cancelled while it waits for the receive
