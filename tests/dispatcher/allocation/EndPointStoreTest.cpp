@@ -129,8 +129,11 @@ TEST_F(EndPointStoreTest, AListenerStoresTheListWholeOrNotAtAllAndEndsTheRefresh
       EXPECT_FALSE(dispatcher_->IsRefreshPending()) << before;
       EXPECT_TRUE(dispatcher_->IsDispatcherReady()) << before;
     }
-    if (kept && !dispatcher_->IsRefreshPending()) {
-      keptTheOldListAndEndedTheRefresh = true;
+    if (kept) {
+      // Also when the list could not be read: it may have been the answer,
+      // and nothing else would end the wait.
+      EXPECT_FALSE(dispatcher_->IsRefreshPending()) << before;
+      if (!dispatcher_->IsRefreshPending()) keptTheOldListAndEndedTheRefresh = true;
       EXPECT_EQ(refreshes, 0) << before;
     }
     if (!failed) {
