@@ -203,6 +203,16 @@ TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileItPollsEndsAlone) {
   Calls().Take();
 }
 
+// ThreadSanitizer cannot follow a thread cancelled inside a wait that it
+// intercepts: inside a wait on a condition the process ends, inside poll the
+// unlocks of the unwind go unseen. The other builds run those tests.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kFollowsCancelsInWaits = false;
+#else
+constexpr bool kFollowsCancelsInWaits = true;
+#endif
+constexpr char kCancelInWaitSkipped[] = "a cancel inside a wait is beyond ThreadSanitizer";
+
 // The task blocks in a wait on descriptors (poll).
 bool InPoll(pid_t task) {
   std::ifstream file("/proc/self/task/" + std::to_string(task) + "/syscall");
@@ -216,6 +226,7 @@ bool InPoll(pid_t task) {
 // cancelled in that wait. Its exit passes the connect, the factories and the
 // loop; the last release still tears everything down.
 TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileItsConnectWaitsForRoomEndsAlone) {
+  if (!kFollowsCancelsInWaits) GTEST_SKIP() << kCancelInWaitSkipped;
   ASSERT_TRUE(Broker().WaitForHeldPolls(1));
   Broker().Stop();
   ::unlink(ControlPath().c_str());
@@ -242,12 +253,8 @@ TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileItsConnectWaitsForRoomEndsAlo
 class CutShortReleaseTest : public ThreadExitTest {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer's own wait on a condition cannot be unwound by a
-    // cancel (the process ends); the other builds run these.
-    GTEST_SKIP() << "a cancel inside a wait on a condition ends a ThreadSanitizer process";
-#endif
     ThreadExitTest::SetUp();
+    if (!kFollowsCancelsInWaits) GTEST_SKIP() << kCancelInWaitSkipped;
   }
 
   void CutShort() {
