@@ -3,7 +3,6 @@
 // all, and a refresh that it answers ends either way. A program of its own,
 // since it replaces the allocation functions. Needs the process configured
 // with the fixture's texts (DispatcherFixture.h).
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,73 +11,16 @@
 #include "../DispatcherFixture.h"
 #include "../EndPointLists.h"
 #include "EventData.h"
+#include "FailingAllocations.h"
 #include "MIVOEventListener.h"
-
-namespace {
-
-// Allocations of this thread left before the one that fails; negative:
-// none fails. Only that one fails, so paths that catch a failure and go on
-// run too. Other threads (the broker's, the receive thread) are untouched.
-thread_local long t_allocationsBeforeFailure = -1;
-thread_local bool t_failed = false;
-
-void *Allocate(std::size_t size) {
-  if (t_allocationsBeforeFailure == 0) {
-    t_allocationsBeforeFailure = -1;
-    t_failed = true;
-    throw std::bad_alloc();
-  }
-  if (t_allocationsBeforeFailure > 0) --t_allocationsBeforeFailure;
-  if (void *memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void *operator new(std::size_t size) {
-  return Allocate(size);
-}
-void *operator new[](std::size_t size) {
-  return Allocate(size);
-}
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void *memory) noexcept {
-  std::free(memory);
-}
-void operator delete[](void *memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void *memory, std::size_t) noexcept {
-  std::free(memory);
-}
-void operator delete[](void *memory, std::size_t) noexcept {
-  std::free(memory);
-}
-void operator delete(void *memory, const std::nothrow_t &) noexcept {
-  std::free(memory);
-}
-void operator delete[](void *memory, const std::nothrow_t &) noexcept {
-  std::free(memory);
-}
 
 namespace dispatchertest {
 namespace {
 
 using ostrel::kestro::impl::MIVOEventListener;
 using ostrel::kestro::servicemgr::EventData;
+using failingallocations::t_allocationsBeforeFailure;
+using failingallocations::t_failed;
 
 using EndPointStoreTest = DispatcherTest;
 
