@@ -186,7 +186,7 @@ QK_PASSES_FORCED_UNWIND void IKestroMessageDispatcher::ReleaseInstance() {
   } catch (abi::__forced_unwind &) {
     // The calling thread ends (a cancel while it waits for the receive
     // thread). The dispatcher stays with the count at 0, so the next release
-    // tears it down.
+    // or GetInstance tears it down.
     throw;
   } catch (...) {
     // Reports nothing.
