@@ -28,14 +28,24 @@ void CountRefresh(void *context) {
   ++*static_cast<int *>(context);
 }
 
-TEST_F(EndPointStoreTest, AListenerStoresTheListWholeOrNotAtAllAndEndsTheRefreshItAnswers) {
+// A list that the parser reads in place, and one too long for that, whose
+// reading allocates.
+struct ListCase {
+  const char *name;
+  std::size_t appIdLength;  // of the last endpoint
+};
+
+class ListStoreTest : public EndPointStoreTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListStoreTest, AListenerStoresTheListWholeOrNotAtAllAndEndsTheRefreshItAnswers) {
   const EndPoint oldSelf = MakeEndPoint("7", kAppId);
   const std::vector<EndPoint> oldList = {MakeEndPoint("8", "com.example.A"),
                                          MakeEndPoint("9", "com.example.B")};
   const EndPoint newSelf = MakeEndPoint("17", kAppId);
+  const std::string longAppId(GetParam().appIdLength, 'e');
   const std::vector<EndPoint> newList = {MakeEndPoint("18", "com.example.C"),
                                          MakeEndPoint("19", "com.example.D"),
-                                         MakeEndPoint("20", "com.example.E")};
+                                         MakeEndPoint("20", longAppId.c_str())};
   const kestro_test::BrokerEvent answer = EndPointList(true, newSelf, newList);
   EventData event;
   event.type = answer.type;
@@ -87,6 +97,10 @@ TEST_F(EndPointStoreTest, AListenerStoresTheListWholeOrNotAtAllAndEndsTheRefresh
   // A failure while the parsed answer was stored still ended the refresh.
   EXPECT_TRUE(keptTheOldListAndEndedTheRefresh);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListStoreTest,
+                         ::testing::Values(ListCase{"Short", 13}, ListCase{"Long", 8000}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EndPointStoreTest, SetEndPointsReplacesTheOwnEndPointAndTheCacheTogether) {
   const EndPoint oldSelf = MakeEndPoint("7", kAppId);
