@@ -80,6 +80,27 @@ QK_PASSES_FORCED_UNWIND KestroMessageErrorCode CreateDispatcher(DispatcherStatic
   return result;
 }
 
+// The dispatcher goes, its last reference given back; under the
+// configuration lock.
+void TearDownDispatcher(DispatcherStatics &statics, KestroMessageDispatcher *dispatcher) {
+  if (RoutingScope::Current() == dispatcher) {
+    // From a listener on the dispatcher's own receive thread, which still
+    // routes through the dispatcher and its event listener: they go when
+    // that event is done.
+    statics.dispatcher.store(nullptr);
+    dispatcher->Retire();
+    return;
+  }
+  {
+    // The receive thread is stopped and joined while the lock is held;
+    // its listeners give up on the lock instead of waiting for it.
+    InitLock::TearDown tearDown(dispatcher);
+    dispatcher->Terminate();
+  }
+  delete dispatcher;
+  statics.dispatcher.store(nullptr);
+}
+
 }  // namespace
 
 IKestroMessageDispatcher::~IKestroMessageDispatcher() = default;
@@ -121,7 +142,7 @@ IKestroMessageDispatcher::GetConfig(char **appId, char **appVersion) {
   }
 }
 
-KestroMessageErrorCode IKestroMessageDispatcher::GetInstance(
+QK_PASSES_FORCED_UNWIND KestroMessageErrorCode IKestroMessageDispatcher::GetInstance(
     IKestroMessageDispatcher **dispatcher) {
   if (!dispatcher) return MESSAGE_ERROR_INVALID_ARGUMENT;
   *dispatcher = nullptr;
@@ -130,6 +151,19 @@ KestroMessageErrorCode IKestroMessageDispatcher::GetInstance(
   if (!lock.Held()) return MESSAGE_ERROR_FAILED;
   DispatcherStatics &statics = DispatcherStatics::Get();
   if (!statics.configured) return MESSAGE_ERROR_NOT_CONFIGURED;
+  KestroMessageDispatcher *existing = statics.dispatcher.load();
+  if (existing && statics.dispatcherRefCount <= 0) {
+    // A last release cut short (its thread ended while it waited for the
+    // receive thread) left it with its connection terminated: its tear-down
+    // is completed, and a new one made.
+    try {
+      TearDownDispatcher(statics, existing);
+    } catch (abi::__forced_unwind &) {
+      throw;
+    } catch (...) {
+      return MESSAGE_ERROR_FAILED;
+    }
+  }
   if (!statics.dispatcher.load()) {
     const KestroMessageErrorCode result = CreateDispatcher(statics);
     if (result != MESSAGE_ERROR_NONE) return result;
@@ -146,28 +180,13 @@ QK_PASSES_FORCED_UNWIND void IKestroMessageDispatcher::ReleaseInstance() {
     DispatcherStatics &statics = DispatcherStatics::Get();
     if (statics.dispatcherRefCount-- > 1) return;
     statics.dispatcherRefCount = 0;
-    KestroMessageDispatcher *dispatcher = statics.dispatcher.load();
-    if (!dispatcher) return;
-    if (RoutingScope::Current() == dispatcher) {
-      // From a listener on the dispatcher's own receive thread, which still
-      // routes through the dispatcher and its event listener: they go when
-      // that event is done.
-      statics.dispatcher.store(nullptr);
-      dispatcher->Retire();
-      return;
+    if (KestroMessageDispatcher *dispatcher = statics.dispatcher.load()) {
+      TearDownDispatcher(statics, dispatcher);
     }
-    {
-      // The receive thread is stopped and joined while the lock is held;
-      // its listeners give up on the lock instead of waiting for it.
-      InitLock::TearDown tearDown(dispatcher);
-      dispatcher->Terminate();
-    }
-    delete dispatcher;
-    statics.dispatcher.store(nullptr);
   } catch (abi::__forced_unwind &) {
     // The calling thread ends (a cancel while it waits for the receive
     // thread). The dispatcher stays with the count at 0, so the next release
-    // tears it down.
+    // or GetInstance tears it down.
     throw;
   } catch (...) {
     // Reports nothing.

@@ -85,7 +85,10 @@ QK_PASSES_FORCED_UNWIND void MIVOEventListener::Finished(const servicemgr::Event
     // goes on, the dispatcher stays usable for its last release.
     throw;
   } catch (...) {
-    // Ends the routing of this event only.
+    // Ends the routing of this event only. An endpoint list lost so, read
+    // or not, may have answered the pending refresh, which nothing else
+    // would end: it ends here.
+    if (event.type == GetEndPointsMessage::TYPE) m_dispatcher->EndRefresh();
   }
 }
 
@@ -123,16 +126,11 @@ void MIVOEventListener::RouteEndPoints(const KestroMessage &message) {
   const auto *list = dynamic_cast<const GetEndPointsMessage *>(&message);
   if (!list) return;
   const bool refresh = GetEndPointsMessageAccess::IsRefreshEndPoints(*list);
-  try {
-    std::vector<EndPoint> endPoints(list->GetResultCount());
-    list->GetResult(endPoints.data());
-    m_dispatcher->SetEndPoints(list->GetSourceEndPoint(), endPoints.size(), endPoints.data());
-  } catch (...) {
-    // The list is not stored (the previous one stays, whole), but the
-    // refresh it answers is over: none would end it otherwise.
-    if (refresh) m_dispatcher->EndRefresh();
-    throw;
-  }
+  // A failure leaves the previous list, whole; Finished then ends the
+  // refresh.
+  std::vector<EndPoint> endPoints(list->GetResultCount());
+  list->GetResult(endPoints.data());
+  m_dispatcher->SetEndPoints(list->GetSourceEndPoint(), endPoints.size(), endPoints.data());
   m_dispatcher->SetDispatcherFlags(refresh);
   m_dispatcher->ActivateRefreshEndPointsCallbacks(refresh);
 }

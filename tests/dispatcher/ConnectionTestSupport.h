@@ -6,8 +6,11 @@
 // and back-off and ends back-offs on the test's word.
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -139,6 +142,8 @@ class TestTiming : public ReceiveLoopTiming {
   void PassBegins(bool force, double launchTimeout) override {
     std::lock_guard<std::mutex> guard(lock_);
     passes_.push_back(Pass{force, launchTimeout});
+    passThread_ = ::pthread_self();
+    passTask_ = static_cast<pid_t>(::syscall(SYS_gettid));
     changed_.notify_all();
   }
   double BackOff(double requested) override {
@@ -186,12 +191,23 @@ class TestTiming : public ReceiveLoopTiming {
     std::lock_guard<std::mutex> guard(lock_);
     return passes_;
   }
+  // The thread of the latest pass, and its task id in /proc.
+  pthread_t PassThread() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return passThread_;
+  }
+  pid_t PassTask() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return passTask_;
+  }
 
  private:
   mutable std::mutex lock_;
   mutable std::condition_variable changed_;
   std::vector<Pass> passes_;
   std::vector<double> backOffs_;
+  pthread_t passThread_{};
+  pid_t passTask_ = 0;
   std::size_t ended_ = 0;
   bool stopped_ = false;
   bool lettingGo_ = false;

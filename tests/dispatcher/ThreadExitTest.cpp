@@ -5,9 +5,13 @@
 // thread alone; the last release still tears everything down. Needs the
 // process configured with the fixture's texts (DispatcherFixture.h).
 #include <pthread.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "DispatcherFixture.h"
 #include "Messages/ControlResponseMessage.h"
 #include "Messages/ControlResponseTypes.h"
+#include "NetTestSupport.h"
 #include "ThreadTestSupport.h"
 #include "kestro/ErrorMessage.h"
 #include "kestro/GetEndPointsMessage.h"
@@ -198,53 +203,118 @@ TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileItPollsEndsAlone) {
   Calls().Take();
 }
 
-TEST_F(ThreadExitTest, AReleaseCancelledWhileItWaitsForTheReceiveThreadIsCompletedByTheNext) {
+// ThreadSanitizer cannot follow a thread cancelled inside a wait that it
+// intercepts: inside a wait on a condition the process ends, inside poll the
+// unlocks of the unwind go unseen. The other builds run those tests.
 #if defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer's own wait on a condition cannot be unwound by a
-  // cancel (the process ends); the other builds run this.
-  GTEST_SKIP() << "a cancel inside a wait on a condition ends a ThreadSanitizer process";
+constexpr bool kFollowsCancelsInWaits = false;
+#else
+constexpr bool kFollowsCancelsInWaits = true;
 #endif
-  // The listener holds the receive thread until the test lets it go.
-  Event routing;
-  Event letGo;
-  LoggingListener listener;
-  listener.name = "waits";
-  listener.then = [&] {
-    routing.Set();
-    letGo.Wait();
-  };
-  dispatcher_->AddMessageListener(&listener);
+constexpr char kCancelInWaitSkipped[] = "a cancel inside a wait is beyond ThreadSanitizer";
+
+// The task blocks in a wait on descriptors (poll).
+bool InPoll(pid_t task) {
+  std::ifstream file("/proc/self/task/" + std::to_string(task) + "/syscall");
+  long number = -1;
+  file >> number;
+  return file && (number == SYS_poll || number == SYS_ppoll);
+}
+
+// The broker stopped accepting, its listen queue full: the pass after the
+// lost poll connects and waits for room, and the receive thread is
+// cancelled in that wait. Its exit passes the connect, the factories and the
+// loop; the last release still tears everything down.
+TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileItsConnectWaitsForRoomEndsAlone) {
+  if (!kFollowsCancelsInWaits) GTEST_SKIP() << kCancelInWaitSkipped;
   ASSERT_TRUE(Broker().WaitForHeldPolls(1));
-  Broker().QueueEvents(0, nullptr, {SuiteEvent()});
-  ASSERT_TRUE(routing.Wait());
-
-  references_ = 0;
-  CancellableThread host([] { IKestroMessageDispatcher::ReleaseInstance(); });
-  ASSERT_TRUE(host.Started());
-  // The release holds the configuration lock while it waits for the
-  // receive thread.
-  ASSERT_TRUE(Eventually([] {
-    qkfoundation::thread::QKMutex &initMutex = DispatcherStatics::Get().initMutex;
-    if (!initMutex.TryLock()) return true;
-    initMutex.Unlock();
-    return false;
-  }));
-  host.Cancel();
-  const bool hostEnded = Eventually([&] { return host.Ended(); });
-  letGo.Set();
-  ASSERT_TRUE(hostEnded);
-  // Cut short: the lock is free, the dispatcher still there with no
-  // reference left.
-  ASSERT_TRUE(DispatcherStatics::Get().initMutex.TryLock());
-  DispatcherStatics::Get().initMutex.Unlock();
+  Broker().Stop();
+  ::unlink(ControlPath().c_str());
+  nettest::RawLocalSocket stuck(ControlPath(), 0);
+  ASSERT_TRUE(stuck.Ok());
+  const int queued = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const sockaddr_un address = nettest::LocalAddress(ControlPath());
+  ASSERT_EQ(::connect(queued, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+  ASSERT_TRUE(timing_.WaitForBackOffs(1));
+  timing_.EndBackOff();
+  ASSERT_TRUE(timing_.WaitForPasses(2));
+  ASSERT_TRUE(Eventually([&] { return InPoll(timing_.PassTask()); }));
+  ::pthread_cancel(timing_.PassThread());
+  ASSERT_TRUE(Eventually([] { return ReceiveThreads() == 0; }));
   EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), dispatcher_);
-  EXPECT_EQ(DispatcherStatics::Get().dispatcherRefCount, 0);
+  ASSERT_TRUE(EndsWithin([&] { ReleaseAll(); }));
+  EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), nullptr);
+  ::close(queued);
+  ::unlink(ControlPath().c_str());
+}
 
+// A last release whose thread is cancelled while it waits for the receive
+// thread, which a listener holds until the release has ended.
+class CutShortReleaseTest : public ThreadExitTest {
+ protected:
+  void SetUp() override {
+    ThreadExitTest::SetUp();
+    if (!kFollowsCancelsInWaits) GTEST_SKIP() << kCancelInWaitSkipped;
+  }
+
+  void CutShort() {
+    listener_.name = "waits";
+    listener_.then = [this] {
+      routing_.Set();
+      letGo_.Wait();
+    };
+    dispatcher_->AddMessageListener(&listener_);
+    ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+    Broker().QueueEvents(0, nullptr, {SuiteEvent()});
+    ASSERT_TRUE(routing_.Wait());
+
+    references_ = 0;
+    CancellableThread host([] { IKestroMessageDispatcher::ReleaseInstance(); });
+    ASSERT_TRUE(host.Started());
+    // The release holds the configuration lock while it waits for the
+    // receive thread.
+    ASSERT_TRUE(Eventually([] {
+      qkfoundation::thread::QKMutex &initMutex = DispatcherStatics::Get().initMutex;
+      if (!initMutex.TryLock()) return true;
+      initMutex.Unlock();
+      return false;
+    }));
+    host.Cancel();
+    const bool hostEnded = Eventually([&] { return host.Ended(); });
+    letGo_.Set();
+    ASSERT_TRUE(hostEnded);
+    // Cut short: the lock is free, the dispatcher still there with no
+    // reference left.
+    ASSERT_TRUE(DispatcherStatics::Get().initMutex.TryLock());
+    DispatcherStatics::Get().initMutex.Unlock();
+    EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), dispatcher_);
+    EXPECT_EQ(DispatcherStatics::Get().dispatcherRefCount, 0);
+  }
+
+  Event routing_;
+  Event letGo_;
+  LoggingListener listener_;
+};
+
+TEST_F(CutShortReleaseTest, TheNextReleaseCompletesIt) {
+  ASSERT_NO_FATAL_FAILURE(CutShort());
   ASSERT_TRUE(EndsWithin([] { IKestroMessageDispatcher::ReleaseInstance(); }));
   EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), nullptr);
   EXPECT_EQ(DispatcherStatics::Get().dispatcherRefCount, 0);
   EXPECT_EQ(ReceiveThreads(), 0);
   dispatcher_ = nullptr;
+  Calls().Take();
+}
+
+// The half torn-down dispatcher (its connection terminated) is not handed
+// out again: the tear-down is completed and a new dispatcher made.
+TEST_F(CutShortReleaseTest, TheNextGetInstanceCompletesItAndMakesANewDispatcher) {
+  ASSERT_NO_FATAL_FAILURE(CutShort());
+  Obtain();
+  EXPECT_EQ(DispatcherStatics::Get().dispatcherRefCount, 1);
+  ASSERT_TRUE(Broker().WaitForHeldPolls(1));
+  EXPECT_EQ(dispatcher_->Send(SuiteMessage("kestro.SuiteMessage.b")), MESSAGE_ERROR_NONE);
+  EXPECT_TRUE(Eventually([] { return ReceiveThreads() == 1; }));
   Calls().Take();
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FailingAllocations.h"
 #include "MessageTestSupport.h"
 #include "Messages/KestroMessageCommon.h"
 #include "SampleMessages.h"
@@ -26,72 +27,15 @@ extern "C" __attribute__((visibility("default"))) const char *__lsan_default_sup
 
 namespace {
 
-// Allocations left before the one that fails; negative: none fails. Only
-// that one fails, so the paths that catch a failure and go on are run too.
-long g_allocationsBeforeFailure = -1;
-bool g_failed = false;
-
-void *Allocate(std::size_t size) {
-  if (g_allocationsBeforeFailure == 0) {
-    g_allocationsBeforeFailure = -1;
-    g_failed = true;
-    throw std::bad_alloc();
-  }
-  if (g_allocationsBeforeFailure > 0) --g_allocationsBeforeFailure;
-  if (void *memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void *operator new(std::size_t size) {
-  return Allocate(size);
-}
-void *operator new[](std::size_t size) {
-  return Allocate(size);
-}
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void *memory) noexcept {
-  std::free(memory);
-}
-void operator delete[](void *memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void *memory, std::size_t) noexcept {
-  std::free(memory);
-}
-void operator delete[](void *memory, std::size_t) noexcept {
-  std::free(memory);
-}
-void operator delete(void *memory, const std::nothrow_t &) noexcept {
-  std::free(memory);
-}
-void operator delete[](void *memory, const std::nothrow_t &) noexcept {
-  std::free(memory);
-}
-
-namespace {
-
+using failingallocations::t_allocationsBeforeFailure;
+using failingallocations::t_failed;
 using kestro_test::NamedMessage;
 using ostrel::kestro::api5::EndPoint;
 using ostrel::kestro::api5::KestroMessage;
 using ostrel::kestro::api5::MessageUtil;
 
 struct Disarm {
-  ~Disarm() { g_allocationsBeforeFailure = -1; }
+  ~Disarm() { t_allocationsBeforeFailure = -1; }
 };
 
 // Runs the operation with the n-th allocation failing, for n = 0, 1, ...
@@ -106,15 +50,15 @@ void FailEachAllocation(const std::function<std::string()> &describe,
     bool escaped = false;
     {
       Disarm disarm;
-      g_failed = false;
-      g_allocationsBeforeFailure = n;
+      t_failed = false;
+      t_allocationsBeforeFailure = n;
       try {
         operation();
       } catch (const std::bad_alloc &) {
         escaped = true;
       }
     }
-    if (!g_failed) {
+    if (!t_failed) {
       if (!mayNotAllocate) {
         EXPECT_GT(n, 0) << what << ": no allocation made";
       }

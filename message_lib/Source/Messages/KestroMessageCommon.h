@@ -54,8 +54,8 @@ class KestroMessageCommon {
 
   // ParseXmlText of XmlDocument.h: copies text and its NUL into buffer and
   // parses it there into doc (without data nodes); false for a null text, a
-  // text nested too deeply, or any failure while parsing. The nodes point into
-  // buffer.
+  // text nested too deeply, or any failure while parsing but running out of
+  // memory (std::bad_alloc). The nodes point into buffer.
   static bool ParseXml(rapidxml::xml_document<char> &doc, const char *text,
                        std::vector<char> &buffer);
   // Every direct "endPoint" child, printed back and read with EndPoint::Create

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include <rapidxml/rapidxml_print.hpp>
 
@@ -29,6 +30,11 @@ bool ParseCopy(rapidxml::xml_document<char> &doc, const char *text, Place place)
     std::memcpy(copy, text, length + 1);
     doc.parse<rapidxml::parse_no_data_nodes>(copy);
     return true;
+  } catch (const std::bad_alloc &) {
+    // Not a text that does not parse: the caller must not take the
+    // defaults it would then keep for what the text says.
+    doc.clear();
+    throw;
   } catch (...) {
     doc.clear();  // no half-parsed tree for the caller to read
     return false;

@@ -25,7 +25,7 @@ class XmlDocument {
   ~XmlDocument();
 
   // ParseXmlText into this document; false when the text is null or does not
-  // parse.
+  // parse (std::bad_alloc when memory runs out).
   bool Parse(const char *text);
   // The first top-level element of that name, or null.
   XmlNode *TopElement(const char *name) const;
@@ -39,7 +39,8 @@ class XmlDocument {
 
 // Copies text and its NUL into buffer and parses it there into doc (without
 // data nodes); false for a null text, a text nested too deeply, or any failure
-// while parsing, which leaves doc empty. The nodes point into buffer.
+// while parsing, which leaves doc empty. Running out of memory is no such
+// failure: std::bad_alloc passes, doc left empty. The nodes point into buffer.
 bool ParseXmlText(rapidxml::xml_document<char> &doc, const char *text, std::vector<char> &buffer);
 // Whether the node is an element of that name (exact, case-sensitive).
 bool IsElementNamed(const XmlNode *node, const char *name);

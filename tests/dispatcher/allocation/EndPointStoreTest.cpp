@@ -3,7 +3,6 @@
 // all, and a refresh that it answers ends either way. A program of its own,
 // since it replaces the allocation functions. Needs the process configured
 // with the fixture's texts (DispatcherFixture.h).
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,73 +11,16 @@
 #include "../DispatcherFixture.h"
 #include "../EndPointLists.h"
 #include "EventData.h"
+#include "FailingAllocations.h"
 #include "MIVOEventListener.h"
-
-namespace {
-
-// Allocations of this thread left before the one that fails; negative:
-// none fails. Only that one fails, so paths that catch a failure and go on
-// run too. Other threads (the broker's, the receive thread) are untouched.
-thread_local long t_allocationsBeforeFailure = -1;
-thread_local bool t_failed = false;
-
-void *Allocate(std::size_t size) {
-  if (t_allocationsBeforeFailure == 0) {
-    t_allocationsBeforeFailure = -1;
-    t_failed = true;
-    throw std::bad_alloc();
-  }
-  if (t_allocationsBeforeFailure > 0) --t_allocationsBeforeFailure;
-  if (void *memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void *operator new(std::size_t size) {
-  return Allocate(size);
-}
-void *operator new[](std::size_t size) {
-  return Allocate(size);
-}
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void *memory) noexcept {
-  std::free(memory);
-}
-void operator delete[](void *memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void *memory, std::size_t) noexcept {
-  std::free(memory);
-}
-void operator delete[](void *memory, std::size_t) noexcept {
-  std::free(memory);
-}
-void operator delete(void *memory, const std::nothrow_t &) noexcept {
-  std::free(memory);
-}
-void operator delete[](void *memory, const std::nothrow_t &) noexcept {
-  std::free(memory);
-}
 
 namespace dispatchertest {
 namespace {
 
 using ostrel::kestro::impl::MIVOEventListener;
 using ostrel::kestro::servicemgr::EventData;
+using failingallocations::t_allocationsBeforeFailure;
+using failingallocations::t_failed;
 
 using EndPointStoreTest = DispatcherTest;
 
@@ -86,14 +28,24 @@ void CountRefresh(void *context) {
   ++*static_cast<int *>(context);
 }
 
-TEST_F(EndPointStoreTest, AListenerStoresTheListWholeOrNotAtAllAndEndsTheRefreshItAnswers) {
+// A list that the parser reads in place, and one too long for that, whose
+// reading allocates.
+struct ListCase {
+  const char *name;
+  std::size_t appIdLength;  // of the last endpoint
+};
+
+class ListStoreTest : public EndPointStoreTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListStoreTest, AListenerStoresTheListWholeOrNotAtAllAndEndsTheRefreshItAnswers) {
   const EndPoint oldSelf = MakeEndPoint("7", kAppId);
   const std::vector<EndPoint> oldList = {MakeEndPoint("8", "com.example.A"),
                                          MakeEndPoint("9", "com.example.B")};
   const EndPoint newSelf = MakeEndPoint("17", kAppId);
+  const std::string longAppId(GetParam().appIdLength, 'e');
   const std::vector<EndPoint> newList = {MakeEndPoint("18", "com.example.C"),
                                          MakeEndPoint("19", "com.example.D"),
-                                         MakeEndPoint("20", "com.example.E")};
+                                         MakeEndPoint("20", longAppId.c_str())};
   const kestro_test::BrokerEvent answer = EndPointList(true, newSelf, newList);
   EventData event;
   event.type = answer.type;
@@ -129,8 +81,11 @@ TEST_F(EndPointStoreTest, AListenerStoresTheListWholeOrNotAtAllAndEndsTheRefresh
       EXPECT_FALSE(dispatcher_->IsRefreshPending()) << before;
       EXPECT_TRUE(dispatcher_->IsDispatcherReady()) << before;
     }
-    if (kept && !dispatcher_->IsRefreshPending()) {
-      keptTheOldListAndEndedTheRefresh = true;
+    if (kept) {
+      // Also when the list could not be read: it may have been the answer,
+      // and nothing else would end the wait.
+      EXPECT_FALSE(dispatcher_->IsRefreshPending()) << before;
+      if (!dispatcher_->IsRefreshPending()) keptTheOldListAndEndedTheRefresh = true;
       EXPECT_EQ(refreshes, 0) << before;
     }
     if (!failed) {
@@ -142,6 +97,10 @@ TEST_F(EndPointStoreTest, AListenerStoresTheListWholeOrNotAtAllAndEndsTheRefresh
   // A failure while the parsed answer was stored still ended the refresh.
   EXPECT_TRUE(keptTheOldListAndEndedTheRefresh);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListStoreTest,
+                         ::testing::Values(ListCase{"Short", 13}, ListCase{"Long", 8000}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EndPointStoreTest, SetEndPointsReplacesTheOwnEndPointAndTheCacheTogether) {
   const EndPoint oldSelf = MakeEndPoint("7", kAppId);
