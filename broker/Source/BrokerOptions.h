@@ -26,6 +26,9 @@ struct BrokerOptions {
   // Seconds a registration outlives its poll's connection, longer than the
   // library's back-off after a failed pass (5.1 s).
   double grace = 6;
+  // Per-message log lines (routed messages, answered control requests,
+  // endpoint lists sent, polls again) at DEBUG are written too.
+  bool verbose = false;
   bool help = false;
   std::vector<std::string> ignored;
 

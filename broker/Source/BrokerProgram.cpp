@@ -153,6 +153,9 @@ int BrokerProgram::Main(int argc, char **argv) {
                       "cannot log to " + options.logFile + ": " + e.What()->UTF8String());
       }
     }
+    // Per-message lines cost two writes a round trip: only when asked.
+    QKLog::Default()->SetLogLevel(options.verbose ? qkfoundation::util::IQKLog::DEBUG
+                                                  : qkfoundation::util::IQKLog::INFO);
     AppTable table;
     if (!options.appsFile.empty() && !AppTable::Load(options.appsFile, table, error)) {
       return Refuse(kBadUsage, error);

@@ -29,6 +29,8 @@ struct Bus::Registration {
   bool departing = false;
   Clock::time_point departure;
   bool removed = false;
+  // The generation of the poll whose events a DirectReplies took.
+  uint64_t delivered = 0;
 };
 
 struct Bus::Unclaimed {
@@ -52,6 +54,9 @@ struct Bus::Target {
 
 namespace {
 
+// The scope of DirectReplies in force on this thread, if any.
+thread_local Bus::DirectReplies *tDirectReplies = nullptr;
+
 std::string Text(IQKString *string) {
   return string ? string->UTF8String() : "";
 }
@@ -67,6 +72,21 @@ std::string Describe(const RegistrationKey &key) {
 }
 
 }  // namespace
+
+Bus::DirectReplies::DirectReplies() : outer_(tDirectReplies) {
+  tDirectReplies = this;
+}
+
+Bus::DirectReplies::~DirectReplies() {
+  Write();
+  tDirectReplies = outer_;
+}
+
+void Bus::DirectReplies::Write() noexcept {
+  std::vector<Delivery> deliveries;
+  deliveries.swap(deliveries_);
+  for (Delivery &delivery : deliveries) delivery.waker->Deliver(std::move(delivery.events));
+}
 
 Bus::Bus(const BusSettings &settings) : settings_(settings) {}
 
@@ -124,7 +144,7 @@ bool Bus::BeginPoll(const RegistrationKey &key, IQKString *appId, IQKString *app
     SendLists(key.channel);
   } else if (slot->departing) {
     slot->departing = false;
-    QKLog::Info("Endpoint %s polls again", IdOf(slot->endpoint).c_str());
+    QKLog::Debug("Endpoint %s polls again", IdOf(slot->endpoint).c_str());
   }
   Registration &registration = *slot;
   if (registration.waker) registration.waker->WakePoll();  // superseded
@@ -137,8 +157,10 @@ bool Bus::BeginPoll(const RegistrationKey &key, IQKString *appId, IQKString *app
 
 Bus::PollState Bus::Take(Poll &poll, std::vector<BusEvent> &events, bool finishing) {
   QKSynchronized lock(this);
-  if (stopReason_ != StopReason::kNone) return PollState::kStopping;
   Registration &registration = *poll.registration;
+  // Its reply is on its way whatever happened since.
+  if (registration.delivered == poll.generation) return PollState::kDelivered;
+  if (stopReason_ != StopReason::kNone) return PollState::kStopping;
   if (registration.removed || registration.generation != poll.generation) {
     return PollState::kSuperseded;
   }
@@ -147,6 +169,11 @@ Bus::PollState Bus::Take(Poll &poll, std::vector<BusEvent> &events, bool finishi
     registration.waker = nullptr;
     return PollState::kEnded;
   }
+  TakeQueue(registration, events);
+  return PollState::kEvents;
+}
+
+void Bus::TakeQueue(Registration &registration, std::vector<BusEvent> &events) {
   const std::size_t first = events.size();
   events.insert(events.end(), std::make_move_iterator(registration.queue.begin()),
                 std::make_move_iterator(registration.queue.end()));
@@ -166,7 +193,6 @@ Bus::PollState Bus::Take(Poll &poll, std::vector<BusEvent> &events, bool finishi
   queuedBytes_ -= registration.queuedBytes;
   registration.queuedBytes = 0;
   registration.waker = nullptr;
-  return PollState::kEvents;
 }
 
 void Bus::EndPoll(Poll &poll) {
@@ -281,7 +307,21 @@ void Bus::OweList(Registration &registration) {
 }
 
 void Bus::Wake(Registration &registration) {
-  if (registration.waker) registration.waker->WakePoll();
+  if (!registration.waker) return;
+  DirectReplies *direct = tDirectReplies;
+  if (direct && !registration.removed && stopReason_ == StopReason::kNone &&
+      !registration.queue.empty() &&
+      registration.queuedBytes <= DirectReplies::kMaxDeliveredBytes) {
+    // Room first: once claimed, the poll's thread waits for this delivery.
+    direct->deliveries_.push_back({registration.waker, {}});
+    if (registration.waker->ClaimPoll()) {
+      registration.delivered = registration.generation;
+      TakeQueue(registration, direct->deliveries_.back().events);
+      return;
+    }
+    direct->deliveries_.pop_back();
+  }
+  registration.waker->WakePoll();
 }
 
 std::vector<const api5::EndPoint *> Bus::ChannelEndPoints(const std::string &channel) const {
@@ -382,9 +422,9 @@ Bus::Outcome Bus::RouteSuiteMessage(const RegistrationKey &from, const BusEvent 
   for (const api5::EndPoint *destination : unreachable) {
     missing += (missing.empty() ? "" : ", ") + IdOf(*destination);
   }
-  QKLog::Info("Routed %s from %s to [%s]%s%s", type.c_str(),
-              self ? ("endpoint " + IdOf(self->endpoint)).c_str() : Describe(from).c_str(),
-              to.c_str(), missing.empty() ? "" : ", unreachable: ", missing.c_str());
+  QKLog::Debug("Routed %s from %s to [%s]%s%s", type.c_str(),
+               self ? ("endpoint " + IdOf(self->endpoint)).c_str() : Describe(from).c_str(),
+               to.c_str(), missing.empty() ? "" : ", unreachable: ", missing.c_str());
   return {};
 }
 
@@ -400,8 +440,8 @@ Bus::Outcome Bus::SendEndPointList(const RegistrationKey &to) {
   if (!Fits(target, 1)) return Full(target);
   if (queuedBytes_ + list.bytes > settings_.maxQueuedBytes) return TooManyBytes();
   Push(target, list);
-  QKLog::Info("Sent the endpoint list of channel %s to %s", to.channel.c_str(),
-              target.name.c_str());
+  QKLog::Debug("Sent the endpoint list of channel %s to %s", to.channel.c_str(),
+               target.name.c_str());
   return {};
 }
 
