@@ -194,9 +194,8 @@ TEST_F(BadInputTest, UndecodableValueEndsItsConnectionOnly) {
 TEST_F(BadInputTest, RequestOverTheLimitEndsItsConnection) {
   // [ "mivo.dispatchevent", { "x": a string of 65 MiB
   ExpectOverTheLimitEndsItsConnection(
-      true, {0,   0,   0,   6,   0,    0,    0,   2,  // [
-             0,   0,   0,   4,   0,    0,    0,   18,  'm', 'i', 'v', 'o',
-             '.', 'd', 'i', 's',                                          //
+      true, {0,   0,   0,   6,   0,    0,    0,   2,                                            // [
+             0,   0,   0,   4,   0,    0,    0,   18,  'm', 'i', 'v', 'o', '.', 'd', 'i', 's',  //
              'p', 'a', 't', 'c', 'h',  'e',  'v', 'e', 'n', 't', 0,   0,  // call
              0,   0,   0,   7,   0,    0,    0,   1,                      // {
              0,   0,   0,   4,   0,    0,    0,   1,   'x', 0,   0,   0,  // "x":
@@ -280,7 +279,7 @@ TEST_F(BadInputTest, ClientThatStopsReadingHoldsUpOnlyItself) {
   other.Join();
   stalled.Send(poll());
   ASSERT_EQ(stalled.Reply().first, 0) << Log();  // the others' arrival
-  stalled.Send(poll());  // and reads nothing more
+  stalled.Send(poll());                          // and reads nothing more
 
   const std::string big(4 << 20, 'x');  // far more than the socket buffers hold
   ASSERT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData(big, {stalledId})).status,
@@ -307,6 +306,94 @@ TEST_F(BadInputTest, ClientThatStopsReadingHoldsUpOnlyItself) {
   const PollReply again = ReadPollReply(kept.second);
   ASSERT_EQ(again.events.size(), 1u) << Log();
   EXPECT_TRUE(PayloadOf(again.events[0]) == big) << PayloadOf(again.events[0]).size() << " bytes";
+}
+
+// A poll's reply written by the dispatching thread (one that fits in memory
+// at once) to a client that does not read: the dispatcher writes what the
+// socket takes and goes on; the poll's own thread writes the rest when the
+// client reads again, and the connection then serves on.
+TEST_F(BadInputTest, ClientThatStopsReadingADispatchedReplyHoldsUpOnlyItself) {
+  StartBroker();
+  const char *gaveUp = "Pipe operation timed out";
+  const auto poll = [] {
+    return Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
+                                             {"sessionid", Str("slow")},
+                                             {"appid", Str("com.example.Slow")},
+                                             {"appversion", Str("1.0")},
+                                             {"libversion", IQKNumber::Int(1)}}));
+  };
+  RawClient slow(path_);
+  slow.Send(poll());
+  const std::pair<int, IQKMap *> arrival = slow.Reply();
+  ASSERT_EQ(arrival.first, 0) << Log();
+  const std::string slowId = ReadEndPointList(ReadPollReply(arrival.second).events.at(0)).source;
+  TestHost &sender = Host("com.example.Sender");
+  sender.Join();
+  TestHost &other = Host("com.example.Other");
+  other.Join();
+  slow.Send(poll());
+  ASSERT_EQ(slow.Reply().first, 0) << Log();  // the others' arrival
+  slow.Send(poll());                          // and reads nothing for now
+
+  // More than the socket buffers hold, less than a reply made in memory.
+  const std::string big(300 << 10, 'y');
+  ASSERT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData(big, {slowId})).status, 0);
+  ASSERT_EQ(
+      sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("meanwhile", {other.EndPointId()}))
+          .status,
+      0);
+  const PollReply served = other.Poll();
+  ASSERT_EQ(served.events.size(), 1u) << Log();
+  EXPECT_EQ(PayloadOf(served.events[0]), "meanwhile");
+  EXPECT_EQ(ReadFile(LogPath()).find(gaveUp), std::string::npos)
+      << "the others waited for the slow client\n"
+      << Log();
+
+  const std::pair<int, IQKMap *> late = slow.Reply();
+  ASSERT_EQ(late.first, 0) << Log();
+  const PollReply whole = ReadPollReply(late.second);
+  ASSERT_EQ(whole.events.size(), 1u) << Log();
+  EXPECT_TRUE(PayloadOf(whole.events[0]) == big) << PayloadOf(whole.events[0]).size() << " bytes";
+  slow.Send(Request("mivo.dispatchevent",
+                    Map({{"xwi.serviceId", Str("kestro.test.channel")}, {"event", GoodEvent()}})));
+  EXPECT_EQ(slow.Reply().first, 0) << Log();
+}
+
+// Right after a poll's reply that a dispatch wrote, the client's next
+// request on that connection is a request, not a client going away.
+TEST_F(BadInputTest, NextRequestAfterADispatchedReplyIsServedOnTheSameConnection) {
+  StartBroker();
+  const auto poll = [] {
+    return Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
+                                             {"sessionid", Str("quick")},
+                                             {"appid", Str("com.example.Quick")},
+                                             {"appversion", Str("1.0")},
+                                             {"libversion", IQKNumber::Int(1)}}));
+  };
+  RawClient quick(path_);
+  quick.Send(poll());
+  const std::pair<int, IQKMap *> arrival = quick.Reply();
+  ASSERT_EQ(arrival.first, 0) << Log();
+  const std::string quickId = ReadEndPointList(ReadPollReply(arrival.second).events.at(0)).source;
+  TestHost &sender = Host("com.example.Sender");
+  sender.Join();
+  quick.Send(poll());
+  ASSERT_EQ(quick.Reply().first, 0) << Log();  // the sender's arrival
+  for (const char *payload : {"first", "second", "third"}) {
+    quick.Send(poll());
+    ASSERT_EQ(
+        sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData(payload, {quickId})).status, 0);
+    const std::pair<int, IQKMap *> reply = quick.Reply();
+    ASSERT_EQ(reply.first, 0) << Log();
+    const PollReply events = ReadPollReply(reply.second);
+    ASSERT_EQ(events.events.size(), 1u) << Log();
+    EXPECT_EQ(PayloadOf(events.events[0]), payload);
+    // A dispatch of its own at once, on the same connection.
+    quick.Send(Request("mivo.dispatchevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
+                                                  {"event", GoodEvent()}})));
+    const std::pair<int, IQKMap *> answer = quick.Reply();
+    ASSERT_EQ(answer.first, 0) << Log();
+  }
 }
 
 TEST_F(BadInputTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
