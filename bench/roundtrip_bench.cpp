@@ -8,6 +8,8 @@
 // through a one-thread epoll broker) and the raw relay's one-way floor
 // (RawRelay.h). Pin the whole run to three cores:
 //   taskset -c 1,2,3 build/bench/roundtrip_bench
+// --broker=PATH runs another build's broker program (a path ending in
+// /OstrelIPCBroker), to set two brokers side by side in runs of their own.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -67,7 +70,7 @@ std::string Id(const EndPoint &endPoint) {
 // and known to A; A's listener counts the messages that come back.
 class RoundTripBus : public IKestroMessageListener {
  public:
-  RoundTripBus() : m_bus(KESTRO_ECHO_HOST, KESTRO_BROKER_EXECUTABLE) {
+  explicit RoundTripBus(const std::string &broker) : m_bus(KESTRO_ECHO_HOST, broker) {
     for (const std::string &entry : m_bus.Environment()) {
       const std::size_t equals = entry.find('=');
       ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
@@ -179,6 +182,17 @@ std::string Name(const char *kind, std::size_t size) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  std::string broker = KESTRO_BROKER_EXECUTABLE;
+  std::vector<char *> own;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--broker=", 9) == 0) {
+      broker = argv[i] + 9;
+    } else {
+      own.push_back(argv[i]);
+    }
+  }
+  argc = static_cast<int>(own.size());
+  argv = own.data();
   std::vector<char *> args = kestro_bench::WithDefaultRepetitions(argc, argv);
   int count = static_cast<int>(args.size()) - 1;
   benchmark::Initialize(&count, args.data());
@@ -186,7 +200,7 @@ int main(int argc, char **argv) {
   qkfoundation::base::IQKAutoReleasePool *pool = qkfoundation::base::IQKAutoReleasePool::Create();
   int status = 0;
   {
-    RoundTripBus bus;
+    RoundTripBus bus(broker);
     // The library's names: its event channel, a session id of its form.
     const std::string session =
         std::to_string(::getpid()) + "." + std::to_string(std::time(nullptr));
