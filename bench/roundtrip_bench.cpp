@@ -12,6 +12,7 @@
 // /OstrelIPCBroker), to set two brokers side by side in runs of their own.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -125,6 +127,11 @@ class RoundTripBus : public IKestroMessageListener {
     m_arrival.WaitFor(++m_expected);
     return m_lastSize == size;
   }
+  // The broker that A's library launched; -1 when none runs.
+  pid_t BrokerPid() {
+    const std::vector<pid_t> brokers = m_bus.Brokers();
+    return brokers.empty() ? -1 : brokers.front();
+  }
   // The data element of the message of `size`, as Send puts it on the wire.
   std::string Data(std::size_t size) const {
     return TextOf(*m_messages.at(size), &SuiteMessage::GetDataSize, &SuiteMessage::GetData);
@@ -152,7 +159,40 @@ class RoundTripBus : public IKestroMessageListener {
   std::size_t m_lastSize = 0;
 };
 
+// What the broker's threads have used so far: CPU time and context switches
+// (from /proc, summed over the threads that run now). Per round trip they
+// show the broker's share with less noise than the times on a busy machine.
+struct Usage {
+  double cpuNanoseconds = 0;
+  double switches = 0;
+};
+
+Usage UsageOf(pid_t pid) {
+  Usage usage;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR *dir = ::opendir(tasks.c_str());
+  if (!dir) return usage;
+  while (dirent *entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string task = tasks + "/" + entry->d_name;
+    std::ifstream schedstat(task + "/schedstat");
+    double onCpu = 0;
+    if (schedstat >> onCpu) usage.cpuNanoseconds += onCpu;
+    std::ifstream status(task + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.find("ctxt_switches:") != std::string::npos) {
+        usage.switches += std::strtod(line.substr(line.find(':') + 1).c_str(), nullptr);
+      }
+    }
+  }
+  ::closedir(dir);
+  return usage;
+}
+
 void LibraryRoundTrip(benchmark::State &state, RoundTripBus &bus, std::size_t size) {
+  const pid_t broker = bus.BrokerPid();
+  const Usage before = UsageOf(broker);
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     if (!bus.RoundTrip(size)) {
@@ -160,6 +200,12 @@ void LibraryRoundTrip(benchmark::State &state, RoundTripBus &bus, std::size_t si
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  const Usage after = UsageOf(broker);
+  const double trips = static_cast<double>(state.iterations());
+  if (trips > 0 && broker > 0) {
+    state.counters["broker_cpu_us"] = (after.cpuNanoseconds - before.cpuNanoseconds) / 1e3 / trips;
+    state.counters["broker_switches"] = (after.switches - before.switches) / trips;
   }
 }
 

@@ -29,8 +29,8 @@ struct Bus::Registration {
   bool departing = false;
   Clock::time_point departure;
   bool removed = false;
-  // The generation of the poll whose events a DirectReplies took.
-  uint64_t delivered = 0;
+  // The current poll, with the waker, while it waits.
+  Poll *held = nullptr;
 };
 
 struct Bus::Unclaimed {
@@ -149,17 +149,19 @@ bool Bus::BeginPoll(const RegistrationKey &key, IQKString *appId, IQKString *app
   Registration &registration = *slot;
   if (registration.waker) registration.waker->WakePoll();  // superseded
   registration.waker = waker;
+  registration.held = &poll;
   registration.pollConnection = connection;
   poll.registration = slot;
   poll.generation = ++registration.generation;
+  poll.delivered = false;
   return true;
 }
 
 Bus::PollState Bus::Take(Poll &poll, std::vector<BusEvent> &events, bool finishing) {
   QKSynchronized lock(this);
-  Registration &registration = *poll.registration;
   // Its reply is on its way whatever happened since.
-  if (registration.delivered == poll.generation) return PollState::kDelivered;
+  if (poll.delivered) return PollState::kDelivered;
+  Registration &registration = *poll.registration;
   if (stopReason_ != StopReason::kNone) return PollState::kStopping;
   if (registration.removed || registration.generation != poll.generation) {
     return PollState::kSuperseded;
@@ -167,6 +169,7 @@ Bus::PollState Bus::Take(Poll &poll, std::vector<BusEvent> &events, bool finishi
   if (registration.queue.empty()) {
     if (!finishing) return PollState::kWaiting;
     registration.waker = nullptr;
+    registration.held = nullptr;
     return PollState::kEnded;
   }
   TakeQueue(registration, events);
@@ -193,12 +196,15 @@ void Bus::TakeQueue(Registration &registration, std::vector<BusEvent> &events) {
   queuedBytes_ -= registration.queuedBytes;
   registration.queuedBytes = 0;
   registration.waker = nullptr;
+  registration.held = nullptr;
 }
 
 void Bus::EndPoll(Poll &poll) {
   QKSynchronized lock(this);
   Registration &registration = *poll.registration;
-  if (registration.generation == poll.generation) registration.waker = nullptr;
+  if (registration.generation != poll.generation) return;
+  registration.waker = nullptr;
+  registration.held = nullptr;
 }
 
 void Bus::Requeue(Poll &poll, std::vector<BusEvent> &&events) {
@@ -315,7 +321,7 @@ void Bus::Wake(Registration &registration) {
     // Room first: once claimed, the poll's thread waits for this delivery.
     direct->deliveries_.push_back({registration.waker, {}});
     if (registration.waker->ClaimPoll()) {
-      registration.delivered = registration.generation;
+      registration.held->delivered = true;
       TakeQueue(registration, direct->deliveries_.back().events);
       return;
     }

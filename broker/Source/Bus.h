@@ -85,6 +85,8 @@ class Bus {
   struct Poll {
     std::shared_ptr<Registration> registration;
     uint64_t generation = 0;
+    // A DirectReplies took its events (under the bus's lock).
+    bool delivered = false;
   };
   enum class PollState {
     kWaiting,     // nothing yet
@@ -147,7 +149,9 @@ class Bus {
   // Makes `waker` the current poll of the registration of `key`, made now
   // when it is new (its endpoint's app id and version from this poll). A
   // poll held before is superseded. False when the bus holds its largest
-  // number of registrations.
+  // number of registrations. `poll` stays where it is until EndPoll or
+  // until Take has ended the wait: the bus marks it when a DirectReplies
+  // takes its events.
   bool BeginPoll(const RegistrationKey &key, qkfoundation::data::IQKString *appId,
                  qkfoundation::data::IQKString *appVersion, long connection, PollWaker *waker,
                  Poll &poll);

@@ -396,6 +396,43 @@ TEST_F(BadInputTest, NextRequestAfterADispatchedReplyIsServedOnTheSameConnection
   }
 }
 
+// A host's polls go on whichever connection of its request service is
+// free: a poll answered by a dispatch stays answered when the next poll, on
+// another connection, is answered the same way, and the first connection's
+// next request gets its own reply (here an error), not a second one of the
+// poll's.
+TEST_F(BadInputTest, PollAnsweredByADispatchGetsNoSecondReplyAfterTheNextOneIs) {
+  StartBroker();
+  const auto poll = [] {
+    return Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
+                                             {"sessionid", Str("two-lines")},
+                                             {"appid", Str("com.example.TwoLines")},
+                                             {"appversion", Str("1.0")},
+                                             {"libversion", IQKNumber::Int(1)}}));
+  };
+  RawClient first(path_);
+  RawClient second(path_);
+  first.Send(poll());
+  const std::pair<int, IQKMap *> arrival = first.Reply();
+  ASSERT_EQ(arrival.first, 0) << Log();
+  const std::string id = ReadEndPointList(ReadPollReply(arrival.second).events.at(0)).source;
+  TestHost &sender = Host("com.example.Sender");
+  sender.Join();
+  first.Send(poll());
+  ASSERT_EQ(first.Reply().first, 0) << Log();  // the sender's arrival
+
+  first.Send(poll());
+  ASSERT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("one", {id})).status, 0);
+  ASSERT_EQ(first.Reply().first, 0) << Log();
+  second.Send(poll());
+  ASSERT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("two", {id})).status, 0);
+  const std::pair<int, IQKMap *> two = second.Reply();
+  ASSERT_EQ(two.first, 0) << Log();
+  ASSERT_EQ(ReadPollReply(two.second).events.size(), 1u) << Log();
+  first.Send(Request("mivo.nosuchcall", Map({})));
+  EXPECT_EQ(first.Reply().first, 1) << Log();
+}
+
 TEST_F(BadInputTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
   StartBroker();
   std::vector<std::unique_ptr<RawClient>> clients;

@@ -299,15 +299,29 @@ TEST_F(BusTest, DispatchUnderDirectRepliesAnswersTheHeldPollFromItsThread) {
   ASSERT_EQ(waker.delivered[0].size(), 1u);
   EXPECT_EQ(Field(waker.delivered[0][0], "data"), "one");
   // The poll's own thread replies to nothing, whatever comes after: a newer
-  // poll, the stop, the end of its hold.
+  // poll
+  // answered the same way (on another connection), the stop, the end of
+  // its hold.
+  DeliveryWaker newerWaker;
   Bus::Poll newer;
-  ASSERT_TRUE(bus.BeginPoll({"held", "c"}, Str("app"), Str("1"), 1, &waker_, newer));
-  bus.Stop(Bus::StopReason::kSignal);
-  std::vector<BusEvent> events;
-  EXPECT_EQ(bus.Take(held, events, true), Bus::PollState::kDelivered);
-  EXPECT_TRUE(events.empty());
-  EXPECT_EQ(waker.wakes, 0);
+  ASSERT_TRUE(bus.BeginPoll({"held", "c"}, Str("app"), Str("1"), 1, &newerWaker, newer));
   EXPECT_GT(bus.QueuedBytes(), before);  // "two"
+  {
+    Bus::DirectReplies direct;
+    ASSERT_TRUE(
+        bus.RouteSuiteMessage({"sender", "c"}, Note("three"), "kestro.SuiteMessage.test.Note", {})
+            .accepted);
+  }
+  ASSERT_EQ(newerWaker.delivered.size(), 1u);
+  EXPECT_EQ(newerWaker.delivered[0].size(), 2u);  // "two", "three"
+  bus.Stop(Bus::StopReason::kSignal);
+  for (Bus::Poll *poll : {&held, &newer}) {
+    std::vector<BusEvent> events;
+    EXPECT_EQ(bus.Take(*poll, events, true), Bus::PollState::kDelivered);
+    EXPECT_TRUE(events.empty());
+  }
+  EXPECT_EQ(waker.wakes + newerWaker.wakes, 0);
+  EXPECT_EQ(bus.QueuedBytes(), before);
 }
 
 TEST_F(BusTest, HeldPollIsWokenWhenItsReplyIsNotForTheDispatchingThread) {
@@ -350,7 +364,7 @@ TEST_F(BusTest, DirectRepliesHandsOverWhatItTookWhenItEndsWithoutWrite) {
   Bus bus(BusSettings{});
   Register(bus, "sender");
   DeliveryWaker waker;
-  HeldPoll(bus, "held", waker);
+  Bus::Poll held = HeldPoll(bus, "held", waker);
   try {
     Bus::DirectReplies direct;
     ASSERT_TRUE(
@@ -361,6 +375,8 @@ TEST_F(BusTest, DirectRepliesHandsOverWhatItTookWhenItEndsWithoutWrite) {
   }
   ASSERT_EQ(waker.delivered.size(), 1u);  // its poll's thread would wait for it
   EXPECT_EQ(Field(waker.delivered[0].at(0), "data"), "late");
+  std::vector<BusEvent> none;
+  EXPECT_EQ(bus.Take(held, none, true), Bus::PollState::kDelivered);
 }
 
 }  // namespace
