@@ -48,8 +48,16 @@ struct CallError {
   std::string why;
 };
 
+// `key` is a literal of this file. Its string is looked up in the literal
+// cache once per thread: every look-up there takes a process-wide lock.
 IQKType *Entry(IQKMap *map, const char *key) {
-  return map->Get(qkfoundation::data::QKStringMakeLiteral(key, std::strlen(key)));
+  thread_local std::vector<std::pair<const char *, IQKString *>> made;
+  for (const auto &entry : made) {
+    if (entry.first == key) return map->Get(entry.second);
+  }
+  IQKString *literal = qkfoundation::data::QKStringMakeLiteral(key, std::strlen(key));
+  made.emplace_back(key, literal);
+  return map->Get(literal);
 }
 
 IQKString *OptionalText(IQKMap *map, const char *key, const char *call) {
@@ -87,7 +95,8 @@ IQKMap *RequiredMap(IQKMap *map, const char *key, const char *call) {
 
 IQKMutableMap *StatusPayload(int status) {
   IQKMutableMap *payload = IQKMutableMap::Map(2);
-  payload->Set(QK_LITERAL("status"), IQKNumber::Int(status));
+  static IQKString *const kStatus = QK_LITERAL("status");
+  payload->Set(kStatus, IQKNumber::Int(status));
   return payload;
 }
 
@@ -216,7 +225,8 @@ IQKMap *BrokerCalls::EventsPayload(const std::vector<BusEvent> &events) {
   maps.reserve(events.size());
   for (const BusEvent &event : events) maps.push_back(event.map.Get());
   IQKMutableMap *payload = StatusPayload(0);
-  payload->Set(QK_LITERAL("event"), IQKList::List(static_cast<int>(maps.size()), maps.data()));
+  static IQKString *const kEvent = QK_LITERAL("event");
+  payload->Set(kEvent, IQKList::List(static_cast<int>(maps.size()), maps.data()));
   return payload;
 }
 
