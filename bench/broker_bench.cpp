@@ -4,7 +4,8 @@
 // the message, and throughput of many small suite messages around a ring of
 // 2 and 8 hosts. Beside each, in the same run, the floor: a raw relay over
 // Unix sockets moving the same byte counts (RawRelay.h). The ratios are
-// printed at the end.
+// printed at the end. --broker=PATH runs another build's broker program, to
+// set two brokers side by side in runs of their own.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -80,6 +81,9 @@ RelayBytes MessageBytes() {
   return kestro_bench::MessageBytes(Event("s1", Data("2")), Event("s2"));
 }
 
+// The broker program the run starts.
+std::string g_brokerProgram = KESTRO_BROKER_EXECUTABLE;
+
 // One broker for the whole run, on a control identifier of its own.
 class Broker {
  public:
@@ -103,8 +107,8 @@ class Broker {
       path_ = duskwell::EndpointIdentifiers::SocketPath(S(id))->UTF8String();
     }
     // Log lines (one per routed message) go nowhere: they are not measured.
-    std::vector<std::string> args = {
-        KESTRO_BROKER_EXECUTABLE, "--control-id", id, "--log", "/dev/null", "--idle", "0"};
+    std::vector<std::string> args = {g_brokerProgram, "--control-id", id, "--log",
+                                     "/dev/null",     "--idle",       "0"};
     std::vector<char *> argv;
     for (std::string &arg : args) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
@@ -293,6 +297,16 @@ BENCHMARK(BM_RawRelayThroughput)->Arg(2)->Arg(8)->UseRealTime()->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char **argv) {
+  std::vector<char *> own;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--broker=", 9) == 0) {
+      g_brokerProgram = argv[i] + 9;
+    } else {
+      own.push_back(argv[i]);
+    }
+  }
+  argc = static_cast<int>(own.size());
+  argv = own.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   base::IQKAutoReleasePool *pool = base::IQKAutoReleasePool::Create();

@@ -49,8 +49,16 @@ struct CallError {
   std::string why;
 };
 
+// `key` is a literal of this file. Its string is looked up in the literal
+// cache once per thread: every look-up there takes a process-wide lock.
 IQKType *Entry(IQKMap *map, const char *key) {
-  return map->Get(qkfoundation::data::QKStringMakeLiteral(key, std::strlen(key)));
+  thread_local std::vector<std::pair<const char *, IQKString *>> made;
+  for (const auto &entry : made) {
+    if (entry.first == key) return map->Get(entry.second);
+  }
+  IQKString *literal = qkfoundation::data::QKStringMakeLiteral(key, std::strlen(key));
+  made.emplace_back(key, literal);
+  return map->Get(literal);
 }
 
 IQKString *OptionalText(IQKMap *map, const char *key, const char *call) {
@@ -88,7 +96,8 @@ IQKMap *RequiredMap(IQKMap *map, const char *key, const char *call) {
 
 IQKMutableMap *StatusPayload(int status) {
   IQKMutableMap *payload = IQKMutableMap::Map(2);
-  payload->Set(QK_LITERAL("status"), IQKNumber::Int(status));
+  static IQKString *const kStatus = QK_LITERAL("status");
+  payload->Set(kStatus, IQKNumber::Int(status));
   return payload;
 }
 
@@ -148,35 +157,56 @@ bool BrokerCalls::WaitForEvent(IQKMap *params, CallSession &session) {
                                                  ")"};
   }
   // However the poll leaves, an exception included, the bus lets go of the
-  // session: its connection may end with the poll.
+  // session: its connection may end with the poll. A dispatch that took the
+  // poll's events just before is waited for; what it could not write goes
+  // back to the queue.
   struct PollEnd {
     Bus &bus;
     Bus::Poll &poll;
-    ~PollEnd() { bus.EndPoll(poll); }
-  } end{bus_, poll};
+    CallSession &session;
+    ~PollEnd() {
+      bus.EndPoll(poll);
+      std::vector<BusEvent> unsent;
+      session.AwaitDelivery(unsent);
+      if (unsent.empty()) return;
+      try {
+        bus.Requeue(poll, std::move(unsent));
+      } catch (...) {
+        QKLog::Error("Connection %ld: events of a reply not written are lost",
+                     session.ConnectionId());
+      }
+    }
+  } end{bus_, poll, session};
   const Clock::time_point deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(
                          std::chrono::duration<double>(bus_.Settings().hold));
   std::vector<BusEvent> events;
+  // The client sent something while the poll was held: unless a dispatch
+  // answered the poll meanwhile, it has gone (or is out of step).
+  bool clientStirred = false;
   for (;;) {
     const Clock::time_point now = Clock::now();
     switch (bus_.Take(poll, events, now >= deadline)) {
       case Bus::PollState::kWaiting:
-        if (session.WaitForEvents(std::chrono::duration<double>(deadline - now).count()) ==
-            CallSession::WaitOutcome::kClientGone) {
-          return false;
-        }
+        if (clientStirred) return false;
+        clientStirred =
+            session.WaitForEvents(std::chrono::duration<double>(deadline - now).count()) ==
+            CallSession::WaitOutcome::kClientGone;
         break;
-      case Bus::PollState::kEvents: {
-        std::vector<IQKType *> maps;
-        for (const BusEvent &event : events) maps.push_back(event.map.Get());
-        IQKMutableMap *payload = StatusPayload(0);
-        payload->Set(QK_LITERAL("event"),
-                     IQKList::List(static_cast<int>(maps.size()), maps.data()));
+      case Bus::PollState::kEvents:
         try {
-          session.Reply(0, payload);
+          session.Reply(0, EventsPayload(events));
         } catch (...) {
           bus_.Requeue(poll, std::move(events));
+          throw;
+        }
+        return true;
+      case Bus::PollState::kDelivered: {
+        std::vector<BusEvent> unsent;
+        try {
+          session.FinishDelivery(unsent);
+        } catch (...) {
+          bus_.Requeue(poll, std::move(unsent));
           throw;
         }
         return true;
@@ -191,7 +221,20 @@ bool BrokerCalls::WaitForEvent(IQKMap *params, CallSession &session) {
   }
 }
 
+IQKMap *BrokerCalls::EventsPayload(const std::vector<BusEvent> &events) {
+  std::vector<IQKType *> maps;
+  maps.reserve(events.size());
+  for (const BusEvent &event : events) maps.push_back(event.map.Get());
+  IQKMutableMap *payload = StatusPayload(0);
+  static IQKString *const kEvent = QK_LITERAL("event");
+  payload->Set(kEvent, IQKList::List(static_cast<int>(maps.size()), maps.data()));
+  return payload;
+}
+
 void BrokerCalls::DispatchEvent(IQKMap *params, CallSession &session) {
+  // The held polls that this dispatch answers are written from this thread,
+  // before the dispatch's own reply.
+  Bus::DirectReplies direct;
   const std::string channel = Text(RequiredName(params, "xwi.serviceId", kDispatchEvent));
   IQKMap *event = RequiredMap(params, "event", kDispatchEvent);
   IQKString *type = RequiredText(event, "type", kDispatchEvent);
@@ -225,13 +268,14 @@ void BrokerCalls::DispatchEvent(IQKMap *params, CallSession &session) {
     if (outcome.accepted) {
       const ControlAnswer answer = control_.Answer(typeText, data ? data->UTF8String() : "");
       bus_.Answer(from, BusEvent::Reply(answer.responseType, answer.Data()));
-      QKLog::Info("Answered %s (sequence id %lu, specifier '%s'): code %d, '%s'",
-                  ForLog(typeText).c_str(), answer.sequenceId, ForLog(answer.specifier).c_str(),
-                  static_cast<int>(answer.code), ForLog(answer.message).c_str());
+      QKLog::Debug("Answered %s (sequence id %lu, specifier '%s'): code %d, '%s'",
+                   ForLog(typeText).c_str(), answer.sequenceId, ForLog(answer.specifier).c_str(),
+                   static_cast<int>(answer.code), ForLog(answer.message).c_str());
     }
   } else {
-    QKLog::Info("Not routed: %s from %s", ForLog(typeText).c_str(), ForLog(Text(appId)).c_str());
+    QKLog::Debug("Not routed: %s from %s", ForLog(typeText).c_str(), ForLog(Text(appId)).c_str());
   }
+  direct.Write();
   if (outcome.accepted) {
     session.Reply(0, StatusPayload(0));
     return;

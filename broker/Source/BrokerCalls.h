@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "BusEvent.h"
 
 namespace qkfoundation {
 class IQKType;
@@ -48,6 +51,8 @@ class BrokerCalls {
   // answers each (Handle) until the client closes the stream or Handle ends
   // the connection; a value that cannot be read throws.
   void Serve(qkfoundation::ncomm::NCServerStream &stream, CallSession &session);
+  // The payload of a poll's reply with `events` (autoreleased).
+  static qkfoundation::data::IQKMap *EventsPayload(const std::vector<BusEvent> &events);
 
  private:
   bool WaitForEvent(qkfoundation::data::IQKMap *params, CallSession &session);

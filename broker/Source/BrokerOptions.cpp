@@ -14,6 +14,9 @@ namespace {
 // A day at most: longer waits are mistakes, and steady-clock sums stay exact.
 constexpr double kMaxSeconds = 86400;
 
+// --verbose, a switch; its variable is 1 or 0.
+constexpr const char *kVerboseVariable = "KESTRO_BROKER_VERBOSE";
+
 enum class Kind { kText, kControlId, kSeconds, kPositiveSeconds };
 
 struct Option {
@@ -93,10 +96,22 @@ bool BrokerOptions::Parse(const std::vector<std::string> &arguments, const Envir
     const char *value = environment ? environment(option.environment) : nullptr;
     if (value && *value && !Apply(option, value, option.environment, options, error)) return false;
   }
+  const char *verbose = environment ? environment(kVerboseVariable) : nullptr;
+  if (verbose && *verbose) {
+    if (std::strcmp(verbose, "0") != 0 && std::strcmp(verbose, "1") != 0) {
+      error = std::string("bad value for ") + kVerboseVariable + ": '" + verbose + "' (0 or 1)";
+      return false;
+    }
+    options.verbose = *verbose == '1';
+  }
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string &argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
       options.help = true;
+      continue;
+    }
+    if (argument == "--verbose") {
+      options.verbose = true;
       continue;
     }
     const Option *match = nullptr;
@@ -151,6 +166,10 @@ const char *BrokerOptions::Usage() {
          "                    end a connection whose request is not whole this\n"
          "                    long after its first byte (default 10)\n"
          "                                                 KESTRO_BROKER_REQUEST_TIMEOUT\n"
+         "  --verbose         log every routed message, answered control request,\n"
+         "                    endpoint list sent and poll that comes again (DEBUG);\n"
+         "                    connections and registrations are logged always\n"
+         "                                                            KESTRO_BROKER_VERBOSE=1\n"
          "  --help            this text\n"
          "\n"
          "Each option may also be given as --option=VALUE; the command line wins over\n"

@@ -29,6 +29,9 @@ struct BrokerOptions {
   // Seconds from a request's first byte to its last before its connection
   // ends, as long as a blocked send waits.
   double requestTimeout = 10;
+  // Per-message log lines (routed messages, answered control requests,
+  // endpoint lists sent, polls again) at DEBUG are written too.
+  bool verbose = false;
   bool help = false;
   std::vector<std::string> ignored;
 

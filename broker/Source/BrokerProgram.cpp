@@ -201,6 +201,9 @@ int BrokerProgram::Main(int argc, char **argv) {
       if (!logFile) return Refuse(kCannotStart, error);
       QKLog::SetDefault(IQKType::AutoRelease(new qkfoundation::util::StdStreamLog(logFile)));
     }
+    // Per-message lines cost two writes a round trip: only when asked.
+    QKLog::Default()->SetLogLevel(options.verbose ? qkfoundation::util::IQKLog::DEBUG
+                                                  : qkfoundation::util::IQKLog::INFO);
     AppTable table;
     if (!options.appsFile.empty() && !AppTable::Load(options.appsFile, table, error)) {
       return Refuse(kBadUsage, error);

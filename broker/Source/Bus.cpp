@@ -8,6 +8,7 @@
 #include "data/IQKString.h"
 #include "kestro/EndPoint.h"
 #include "thread/QKSynchronized.h"
+#include "util/IQKLog.h"
 #include "util/QKLog.h"
 
 namespace ostrel {
@@ -38,6 +39,8 @@ struct Bus::Registration {
   bool departing = false;
   Clock::time_point departure;
   bool removed = false;
+  // The current poll, with the waker, while it waits.
+  Poll *held = nullptr;
 };
 
 struct Bus::Unclaimed {
@@ -61,6 +64,9 @@ struct Bus::Target {
 };
 
 namespace {
+
+// The scope of DirectReplies in force on this thread, if any.
+thread_local Bus::DirectReplies *tDirectReplies = nullptr;
 
 std::string Text(IQKString *string) {
   return string ? string->UTF8String() : "";
@@ -98,6 +104,21 @@ class IdList {
 };
 
 }  // namespace
+
+Bus::DirectReplies::DirectReplies() : outer_(tDirectReplies) {
+  tDirectReplies = this;
+}
+
+Bus::DirectReplies::~DirectReplies() {
+  Write();
+  tDirectReplies = outer_;
+}
+
+void Bus::DirectReplies::Write() noexcept {
+  std::vector<Delivery> deliveries;
+  deliveries.swap(deliveries_);
+  for (Delivery &delivery : deliveries) delivery.waker->Deliver(std::move(delivery.events));
+}
 
 Bus::Bus(const BusSettings &settings) : settings_(settings) {}
 
@@ -163,7 +184,7 @@ bool Bus::BeginPoll(const RegistrationKey &key, IQKString *appId, IQKString *app
     Registration &registration = *slot;
     if (registration.departing) {
       registration.departing = false;
-      QKLog::Info("Endpoint %s polls again", registration.id.c_str());
+      QKLog::Debug("Endpoint %s polls again", registration.id.c_str());
     }
     // The host may have lost what its old connection was sent, the endpoint
     // list of its arrival included (a dispatcher made again in the same
@@ -177,25 +198,35 @@ bool Bus::BeginPoll(const RegistrationKey &key, IQKString *appId, IQKString *app
   Registration &registration = *slot;
   if (registration.waker) registration.waker->WakePoll();  // superseded
   registration.waker = waker;
+  registration.held = &poll;
   registration.pollConnection = connection;
   registration.pollConnectionClosed = false;
   poll.registration = slot;
   poll.generation = ++registration.generation;
+  poll.delivered = false;
   return true;
 }
 
 Bus::PollState Bus::Take(Poll &poll, std::vector<BusEvent> &events, bool finishing) {
   QKSynchronized lock(this);
-  if (stopReason_ != StopReason::kNone) return PollState::kStopping;
+  // Its reply is on its way whatever happened since.
+  if (poll.delivered) return PollState::kDelivered;
   Registration &registration = *poll.registration;
+  if (stopReason_ != StopReason::kNone) return PollState::kStopping;
   if (registration.removed || registration.generation != poll.generation) {
     return PollState::kSuperseded;
   }
   if (registration.queue.empty()) {
     if (!finishing) return PollState::kWaiting;
     registration.waker = nullptr;
+    registration.held = nullptr;
     return PollState::kEnded;
   }
+  TakeQueue(registration, events);
+  return PollState::kEvents;
+}
+
+void Bus::TakeQueue(Registration &registration, std::vector<BusEvent> &events) {
   const std::size_t first = events.size();
   events.insert(events.end(), std::make_move_iterator(registration.queue.begin()),
                 std::make_move_iterator(registration.queue.end()));
@@ -217,13 +248,15 @@ Bus::PollState Bus::Take(Poll &poll, std::vector<BusEvent> &events, bool finishi
   queuedBytes_ -= registration.queuedBytes;
   registration.queuedBytes = 0;
   registration.waker = nullptr;
-  return PollState::kEvents;
+  registration.held = nullptr;
 }
 
 void Bus::EndPoll(Poll &poll) {
   QKSynchronized lock(this);
   Registration &registration = *poll.registration;
-  if (registration.generation == poll.generation) registration.waker = nullptr;
+  if (registration.generation != poll.generation) return;
+  registration.waker = nullptr;
+  registration.held = nullptr;
 }
 
 void Bus::Requeue(Poll &poll, std::vector<BusEvent> &&events) {
@@ -365,7 +398,21 @@ void Bus::OweList(Registration &registration) {
 }
 
 void Bus::Wake(Registration &registration) {
-  if (registration.waker) registration.waker->WakePoll();
+  if (!registration.waker) return;
+  DirectReplies *direct = tDirectReplies;
+  if (direct && !registration.removed && stopReason_ == StopReason::kNone &&
+      !registration.queue.empty() &&
+      registration.queuedBytes <= DirectReplies::kMaxDeliveredBytes) {
+    // Room first: once claimed, the poll's thread waits for this delivery.
+    direct->deliveries_.push_back({registration.waker, {}});
+    if (registration.waker->ClaimPoll()) {
+      registration.held->delivered = true;
+      TakeQueue(registration, direct->deliveries_.back().events);
+      return;
+    }
+    direct->deliveries_.pop_back();
+  }
+  registration.waker->WakePoll();
 }
 
 std::vector<const api5::EndPoint *> Bus::ChannelEndPoints(const std::string &channel) const {
@@ -536,11 +583,13 @@ Bus::Outcome Bus::RouteSuiteMessage(const RegistrationKey &from, const BusEvent 
     to.Add(registration->id);
   }
   for (const BusEvent &error : errors) Push(back, error);
+  // The line's text is made only for a log that writes it (under the lock).
+  if (QKLog::Default()->LogLevel() < qkfoundation::util::IQKLog::DEBUG) return {};
   IdList missing;
   for (const std::size_t index : unknown) missing.Add(ids[index]);
   IdList noRoom;
   for (const Registration *registration : full) noRoom.Add(registration->id);
-  QKLog::Info(
+  QKLog::Debug(
       "Routed %s from %s to %s%s%s%s%s", ForLog(type).c_str(),
       self ? ("endpoint " + self->id).c_str() : Describe(from).c_str(), to.Text().c_str(),
       missing.Empty() ? "" : ", unreachable: ", missing.Empty() ? "" : missing.Text().c_str(),
@@ -568,8 +617,8 @@ Bus::Outcome Bus::SendEndPointList(const RegistrationKey &to) {
   room = RoomIn(target, 1, list.bytes);
   if (room != Room::kRoom) return Refusal(room, target.name, target.limit);
   Push(target, list);
-  QKLog::Info("Sent the endpoint list of channel %s to %s", ForLog(to.channel).c_str(),
-              target.name.c_str());
+  QKLog::Debug("Sent the endpoint list of channel %s to %s", ForLog(to.channel).c_str(),
+               target.name.c_str());
   return {};
 }
 

@@ -60,11 +60,22 @@ struct RegistrationKey {
   }
 };
 
-// What a held poll leaves with the bus so that it can be woken.
+// What a held poll leaves with the bus so that it can be woken, or answered
+// by the thread that brings it events (Bus::DirectReplies).
 class PollWaker {
  public:
   // Called under the bus's lock: it must take no lock itself.
   virtual void WakePoll() noexcept = 0;
+  // Called under the bus's lock instead of WakePoll when the thread that
+  // brings the poll events may write its reply: true when the waker lets
+  // it, and then the poll's own thread leaves the reply to that thread
+  // (Take says kDelivered). It may take only a lock of the waker's own that
+  // is never held while the bus is called.
+  virtual bool ClaimPoll() noexcept { return false; }
+  // After a ClaimPoll that said yes, on the claiming thread and not under
+  // the bus's lock: the events the poll took, for its reply. It must not
+  // wait for the client.
+  virtual void Deliver(std::vector<BusEvent> &&events) noexcept { (void)events; }
 
  protected:
   ~PollWaker() = default;
@@ -83,6 +94,8 @@ class Bus {
   struct Poll {
     std::shared_ptr<Registration> registration;
     uint64_t generation = 0;
+    // A DirectReplies took its events (under the bus's lock).
+    bool delivered = false;
   };
   enum class PollState {
     kWaiting,     // nothing yet
@@ -90,6 +103,7 @@ class Bus {
     kSuperseded,  // a newer poll of the registration came, or it went away
     kEnded,       // no events when the poll finished
     kStopping,    // the bus stops
+    kDelivered,   // another thread took the events and writes the reply
   };
   // The result of a dispatch: refused with a message, or accepted.
   struct Outcome {
@@ -97,6 +111,37 @@ class Bus {
     std::string message;
   };
   enum class StopReason { kNone, kIdle, kSignal };
+
+  // While one lives on a thread, the held polls that this thread's calls of
+  // the bus bring events are answered from this thread rather than woken: a
+  // poll whose waker claims them (PollWaker::ClaimPoll) takes its events at
+  // once, and Write, after the call, hands them to the waker (Deliver). That
+  // saves the poll's thread a wake-up on the way of every event. Events of
+  // more than kMaxDeliveredBytes wake the poll's thread, which writes them
+  // through its stream's buffer. One scope per thread is in force, the
+  // innermost.
+  class DirectReplies {
+   public:
+    static constexpr std::size_t kMaxDeliveredBytes = std::size_t(1) << 20;
+
+    DirectReplies();
+    // Write.
+    ~DirectReplies();
+    DirectReplies(const DirectReplies &) = delete;
+    DirectReplies &operator=(const DirectReplies &) = delete;
+
+    // Hands the events taken so far to their wakers; not under the bus's lock.
+    void Write() noexcept;
+
+   private:
+    friend class Bus;
+    struct Delivery {
+      PollWaker *waker;
+      std::vector<BusEvent> events;
+    };
+    std::vector<Delivery> deliveries_;
+    DirectReplies *outer_;
+  };
 
   explicit Bus(const BusSettings &settings);
   ~Bus();
@@ -113,7 +158,9 @@ class Bus {
   // Makes `waker` the current poll of the registration of `key`, made now
   // when it is new (its endpoint's app id and version from this poll). A
   // poll held before is superseded. False when the bus holds its largest
-  // number of registrations.
+  // number of registrations. `poll` stays where it is until EndPoll or
+  // until Take has ended the wait: the bus marks it when a DirectReplies
+  // takes its events.
   bool BeginPoll(const RegistrationKey &key, qkfoundation::data::IQKString *appId,
                  qkfoundation::data::IQKString *appVersion, long connection, PollWaker *waker,
                  Poll &poll);
@@ -184,6 +231,8 @@ class Bus {
   void Enqueue(Registration &registration, const BusEvent &event);
   void OweList(Registration &registration);
   void Wake(Registration &registration);
+  // Moves the queue into `events`, the owed lists made, and ends the wait.
+  void TakeQueue(Registration &registration, std::vector<BusEvent> &events);
   void SendLists(const std::string &channel);
   // Sends the sender of a suite message that `gone` will not take the same
   // error as for an unknown destination, when the sender is still on the

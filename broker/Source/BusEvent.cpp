@@ -37,8 +37,9 @@ std::size_t Cost(IQKString *text) {
 
 BusEvent Make(IQKString *type, IQKString *appId, IQKString *appVersion, IQKString *data,
               IQKString *extensionId, BusEvent::Kind kind) {
-  IQKType *keys[5] = {QK_LITERAL("type"), QK_LITERAL("appid"), QK_LITERAL("appversion"),
-                      QK_LITERAL("data"), QK_LITERAL("extensionid")};
+  // Made once: every look-up in the literal cache takes a process-wide lock.
+  static IQKType *keys[5] = {QK_LITERAL("type"), QK_LITERAL("appid"), QK_LITERAL("appversion"),
+                             QK_LITERAL("data"), QK_LITERAL("extensionid")};
   IQKType *values[5] = {type, appId, appVersion, data, extensionId};
   int count = 4;
   if (extensionId && !extensionId->IsEmpty()) ++count;

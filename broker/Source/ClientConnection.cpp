@@ -6,7 +6,9 @@
 
 #include "BrokerCalls.h"
 #include "BrokerServer.h"
+#include "ReplyBytes.h"
 #include "__posix__/QKAcceptedSocket.h"
+#include "__posix__/SendWithoutWaiting.h"
 #include "base/IQKException.h"
 #include "base/QKExceptions.h"
 #include "data/IQKMap.h"
@@ -77,6 +79,9 @@ KESTRO_PASSES_FORCED_UNWIND void ClientConnection::Run() {
 
 void ClientConnection::End(const char *how) noexcept {
   try {
+    // Not while a dispatching thread writes to the descriptor.
+    std::lock_guard<std::mutex> guard(deliveryLock_);
+    closed_ = true;
     pipe_->Close();
   } catch (...) {
   }
@@ -144,7 +149,12 @@ KESTRO_PASSES_FORCED_UNWIND void ClientConnection::Serve() {
 }
 
 void ClientConnection::Close() {
-  pipe_->Close();
+  {
+    // Not while a dispatching thread writes to the descriptor.
+    std::lock_guard<std::mutex> guard(deliveryLock_);
+    closed_ = true;
+    pipe_->Close();
+  }
   wait_.Wake();
 }
 
@@ -168,6 +178,80 @@ void ClientConnection::Reply(int code, qkfoundation::data::IQKMap *payload) {
 
 void ClientConnection::WakePoll() noexcept {
   wait_.Wake();
+}
+
+bool ClientConnection::ClaimPoll() noexcept {
+  std::lock_guard<std::mutex> guard(deliveryLock_);
+  if (closed_ || delivery_ != Delivery::kNone) return false;
+  delivery_ = Delivery::kClaimed;
+  return true;
+}
+
+void ClientConnection::Deliver(std::vector<BusEvent> &&events) noexcept {
+  std::vector<char> bytes;
+  try {
+    NCPoolScope pool;
+    bytes = ReplyBytes(0, BrokerCalls::EventsPayload(events));
+  } catch (...) {
+    bytes.clear();  // this connection's thread makes the reply
+  }
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> guard(deliveryLock_);
+    // Only what the socket takes at once: a client that does not read
+    // holds up its own connection's thread, never this one.
+    const long sent = bytes.empty() || closed_
+                          ? 0
+                          : SendWithoutWaiting(pipe_->OSHandle(), bytes.data(), bytes.size());
+    if (sent == static_cast<long>(bytes.size()) && !bytes.empty()) {
+      delivery_ = Delivery::kWritten;
+    } else {
+      // Nothing written, part of it, or a failed connection: that thread
+      // writes what is left, and finds the failure, if any, itself.
+      if (sent > 0) bytes.erase(bytes.begin(), bytes.begin() + sent);
+      rest_ = std::move(bytes);
+      left_ = std::move(events);
+      delivery_ = Delivery::kLeft;
+      wake = true;
+    }
+  }
+  delivered_.notify_all();
+  if (wake) wait_.Wake();
+}
+
+void ClientConnection::WaitForDeliver(std::unique_lock<std::mutex> &lock) {
+  delivered_.wait(lock, [this] { return delivery_ != Delivery::kClaimed; });
+}
+
+void ClientConnection::FinishDelivery(std::vector<BusEvent> &unsent) {
+  std::vector<char> rest;
+  {
+    std::unique_lock<std::mutex> lock(deliveryLock_);
+    WaitForDeliver(lock);
+    const Delivery delivery = delivery_;
+    delivery_ = Delivery::kNone;
+    if (delivery != Delivery::kLeft) return;
+    rest.swap(rest_);
+    unsent.swap(left_);
+  }
+  if (rest.empty()) {
+    stream_->Reply(0, BrokerCalls::EventsPayload(unsent));
+  } else {
+    stream_->SendBytes(rest.data(), rest.size());
+  }
+  unsent.clear();
+}
+
+void ClientConnection::AwaitDelivery(std::vector<BusEvent> &unsent) noexcept {
+  std::unique_lock<std::mutex> lock(deliveryLock_);
+  WaitForDeliver(lock);
+  if (delivery_ == Delivery::kLeft) {
+    // Part of a reply may have gone out: the connection is out of step,
+    // and its client takes these with its next poll.
+    unsent.swap(left_);
+    rest_.clear();
+  }
+  delivery_ = Delivery::kNone;
 }
 
 }  // namespace broker

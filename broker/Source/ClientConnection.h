@@ -1,7 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
+#include <vector>
 
 #include "CallSession.h"
 #include "__linux__/QKReadableWait.h"
@@ -65,14 +68,28 @@ class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSe
   WaitOutcome WaitForEvents(double seconds) override;
   void Reply(int code, qkfoundation::data::IQKMap *payload) override;
   void WakePoll() noexcept override;
+  bool ClaimPoll() noexcept override;
+  void Deliver(std::vector<BusEvent> &&events) noexcept override;
+  void FinishDelivery(std::vector<BusEvent> &unsent) override;
+  void AwaitDelivery(std::vector<BusEvent> &unsent) noexcept override;
 
  private:
+  // A held poll's reply that a dispatching thread writes.
+  enum class Delivery {
+    kNone,
+    kClaimed,  // its events are on their way to Deliver
+    kWritten,  // the reply went out whole
+    kLeft,     // the rest is this connection's thread's to write
+  };
+
   void Serve();
   // The connection's end, however Run leaves: the pipe closed, the bus and
   // the server told. Fails in no way.
   void End(const char *how) noexcept;
   // Answers the request that failed with an error reply, if it can.
   static void ReplyFailure(qkfoundation::ncomm::NCServerStream &stream, const char *why) noexcept;
+  // Waits until no other thread writes to the connection.
+  void WaitForDeliver(std::unique_lock<std::mutex> &lock);
 
   BrokerServer &server_;
   Bus &bus_;
@@ -84,6 +101,17 @@ class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSe
   // While Run serves the stream.
   qkfoundation::ncomm::NCServerStream *stream_ = nullptr;
   std::atomic<bool> ended_{false};
+  // Delivery, under deliveryLock_, a lock taken under the bus's and never
+  // the other way round.
+  std::mutex deliveryLock_;
+  std::condition_variable delivered_;
+  Delivery delivery_ = Delivery::kNone;
+  // Set by Close: no other thread writes to the connection any more.
+  bool closed_ = false;
+  // kLeft: the bytes of the reply not written (empty when none was made),
+  // and its events.
+  std::vector<char> rest_;
+  std::vector<BusEvent> left_;
 };
 
 }  // namespace broker

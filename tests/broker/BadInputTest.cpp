@@ -446,6 +446,131 @@ TEST_F(BadInputTest, ClientThatStopsReadingHoldsUpOnlyItself) {
   EXPECT_EQ(ReadEndPointList(again.events[1]).source, stalledId);
 }
 
+// A poll's reply written by the dispatching thread (one that fits in memory
+// at once) to a client that does not read: the dispatcher writes what the
+// socket takes and goes on; the poll's own thread writes the rest when the
+// client reads again, and the connection then serves on.
+TEST_F(BadInputTest, ClientThatStopsReadingADispatchedReplyHoldsUpOnlyItself) {
+  StartBroker();
+  const char *gaveUp = "Pipe operation timed out";
+  const auto poll = [] {
+    return Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
+                                             {"sessionid", Str("slow")},
+                                             {"appid", Str("com.example.Slow")},
+                                             {"appversion", Str("1.0")},
+                                             {"libversion", IQKNumber::Int(1)}}));
+  };
+  RawClient slow(path_);
+  slow.Send(poll());
+  const std::pair<int, IQKMap *> arrival = slow.Reply();
+  ASSERT_EQ(arrival.first, 0) << Log();
+  const std::string slowId = ReadEndPointList(ReadPollReply(arrival.second).events.at(0)).source;
+  TestHost &sender = Host("com.example.Sender");
+  sender.Join();
+  TestHost &other = Host("com.example.Other");
+  other.Join();
+  slow.Send(poll());
+  ASSERT_EQ(slow.Reply().first, 0) << Log();  // the others' arrival
+  slow.Send(poll());                          // and reads nothing for now
+
+  // More than the socket buffers hold, less than a reply made in memory.
+  const std::string big(300 << 10, 'y');
+  ASSERT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData(big, {slowId})).status, 0);
+  ASSERT_EQ(
+      sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("meanwhile", {other.EndPointId()}))
+          .status,
+      0);
+  const PollReply served = other.Poll();
+  ASSERT_EQ(served.events.size(), 1u) << Log();
+  EXPECT_EQ(PayloadOf(served.events[0]), "meanwhile");
+  EXPECT_EQ(ReadFile(LogPath()).find(gaveUp), std::string::npos)
+      << "the others waited for the slow client\n"
+      << Log();
+
+  const std::pair<int, IQKMap *> late = slow.Reply();
+  ASSERT_EQ(late.first, 0) << Log();
+  const PollReply whole = ReadPollReply(late.second);
+  ASSERT_EQ(whole.events.size(), 1u) << Log();
+  EXPECT_TRUE(PayloadOf(whole.events[0]) == big) << PayloadOf(whole.events[0]).size() << " bytes";
+  slow.Send(Request("mivo.dispatchevent",
+                    Map({{"xwi.serviceId", Str("kestro.test.channel")}, {"event", GoodEvent()}})));
+  EXPECT_EQ(slow.Reply().first, 0) << Log();
+}
+
+// Right after a poll's reply that a dispatch wrote, the client's next
+// request on that connection is a request, not a client going away.
+TEST_F(BadInputTest, NextRequestAfterADispatchedReplyIsServedOnTheSameConnection) {
+  StartBroker();
+  const auto poll = [] {
+    return Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
+                                             {"sessionid", Str("quick")},
+                                             {"appid", Str("com.example.Quick")},
+                                             {"appversion", Str("1.0")},
+                                             {"libversion", IQKNumber::Int(1)}}));
+  };
+  RawClient quick(path_);
+  quick.Send(poll());
+  const std::pair<int, IQKMap *> arrival = quick.Reply();
+  ASSERT_EQ(arrival.first, 0) << Log();
+  const std::string quickId = ReadEndPointList(ReadPollReply(arrival.second).events.at(0)).source;
+  TestHost &sender = Host("com.example.Sender");
+  sender.Join();
+  quick.Send(poll());
+  ASSERT_EQ(quick.Reply().first, 0) << Log();  // the sender's arrival
+  for (const char *payload : {"first", "second", "third"}) {
+    quick.Send(poll());
+    ASSERT_EQ(
+        sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData(payload, {quickId})).status, 0);
+    const std::pair<int, IQKMap *> reply = quick.Reply();
+    ASSERT_EQ(reply.first, 0) << Log();
+    const PollReply events = ReadPollReply(reply.second);
+    ASSERT_EQ(events.events.size(), 1u) << Log();
+    EXPECT_EQ(PayloadOf(events.events[0]), payload);
+    // A dispatch of its own at once, on the same connection.
+    quick.Send(Request("mivo.dispatchevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
+                                                  {"event", GoodEvent()}})));
+    const std::pair<int, IQKMap *> answer = quick.Reply();
+    ASSERT_EQ(answer.first, 0) << Log();
+  }
+}
+
+// A host's polls go on whichever connection of its request service is
+// free: a poll answered by a dispatch stays answered when the next poll, on
+// another connection, is answered the same way, and the first connection's
+// next request gets its own reply (here an error), not a second one of the
+// poll's.
+TEST_F(BadInputTest, PollAnsweredByADispatchGetsNoSecondReplyAfterTheNextOneIs) {
+  StartBroker();
+  const auto poll = [] {
+    return Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
+                                             {"sessionid", Str("two-lines")},
+                                             {"appid", Str("com.example.TwoLines")},
+                                             {"appversion", Str("1.0")},
+                                             {"libversion", IQKNumber::Int(1)}}));
+  };
+  RawClient first(path_);
+  RawClient second(path_);
+  first.Send(poll());
+  const std::pair<int, IQKMap *> arrival = first.Reply();
+  ASSERT_EQ(arrival.first, 0) << Log();
+  const std::string id = ReadEndPointList(ReadPollReply(arrival.second).events.at(0)).source;
+  TestHost &sender = Host("com.example.Sender");
+  sender.Join();
+  first.Send(poll());
+  ASSERT_EQ(first.Reply().first, 0) << Log();  // the sender's arrival
+
+  first.Send(poll());
+  ASSERT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("one", {id})).status, 0);
+  ASSERT_EQ(first.Reply().first, 0) << Log();
+  second.Send(poll());
+  ASSERT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("two", {id})).status, 0);
+  const std::pair<int, IQKMap *> two = second.Reply();
+  ASSERT_EQ(two.first, 0) << Log();
+  ASSERT_EQ(ReadPollReply(two.second).events.size(), 1u) << Log();
+  first.Send(Request("mivo.nosuchcall", Map({})));
+  EXPECT_EQ(first.Reply().first, 1) << Log();
+}
+
 TEST_F(BadInputTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
   StartBroker();
   std::vector<std::unique_ptr<RawClient>> clients;

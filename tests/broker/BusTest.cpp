@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,20 @@ class CountingWaker : public PollWaker {
  public:
   void WakePoll() noexcept override { ++wakes; }
   int wakes = 0;
+};
+
+// A poll's waker that lets the thread that brings events write its reply
+// (unless `claims` is false), and keeps what it is given.
+class DeliveryWaker : public PollWaker {
+ public:
+  void WakePoll() noexcept override { ++wakes; }
+  bool ClaimPoll() noexcept override { return claims; }
+  void Deliver(std::vector<BusEvent> &&events) noexcept override {
+    delivered.push_back(std::move(events));
+  }
+  bool claims = true;
+  int wakes = 0;
+  std::vector<std::vector<BusEvent>> delivered;
 };
 
 BusEvent Note(const std::string &data) {
@@ -434,6 +450,121 @@ TEST_F(BusTest, MessagesDroppedWithADepartedRegistrationAreReportedToTheirSender
     forB += fault.find("<endPointId>2</endPointId>") != std::string::npos;
   }
   EXPECT_EQ(forB, 2u);
+}
+
+// A held poll of `session` whose waker is `waker`, its arrival list taken.
+Bus::Poll HeldPoll(Bus &bus, const std::string &session, PollWaker &waker) {
+  Bus::Poll poll;
+  EXPECT_TRUE(bus.BeginPoll({session, "c"}, Str("app"), Str("1"), 1, &waker, poll));
+  std::vector<BusEvent> lists;
+  EXPECT_EQ(bus.Take(poll, lists, true), Bus::PollState::kEvents);
+  EXPECT_TRUE(bus.BeginPoll({session, "c"}, Str("app"), Str("1"), 1, &waker, poll));
+  return poll;
+}
+
+TEST_F(BusTest, DispatchUnderDirectRepliesAnswersTheHeldPollFromItsThread) {
+  Bus bus(BusSettings{});
+  Register(bus, "sender");
+  DeliveryWaker waker;
+  Bus::Poll held = HeldPoll(bus, "held", waker);
+  std::vector<BusEvent> none;
+  ASSERT_EQ(bus.Take(held, none, false), Bus::PollState::kWaiting);
+  const std::size_t before = bus.QueuedBytes();
+  {
+    Bus::DirectReplies direct;
+    for (const char *data : {"one", "two"}) {
+      ASSERT_TRUE(
+          bus.RouteSuiteMessage({"sender", "c"}, Note(data), "kestro.SuiteMessage.test.Note", {})
+              .accepted);
+    }
+    // Taken at the first, handed over only by Write; the second waits for
+    // the next poll.
+    EXPECT_TRUE(waker.delivered.empty());
+    direct.Write();
+  }
+  EXPECT_EQ(waker.wakes, 0);
+  ASSERT_EQ(waker.delivered.size(), 1u);
+  ASSERT_EQ(waker.delivered[0].size(), 1u);
+  EXPECT_EQ(Field(waker.delivered[0][0], "data"), "one");
+  // The poll's own thread replies to nothing, whatever comes after: a newer
+  // poll
+  // answered the same way (on another connection), the stop, the end of
+  // its hold.
+  DeliveryWaker newerWaker;
+  Bus::Poll newer;
+  ASSERT_TRUE(bus.BeginPoll({"held", "c"}, Str("app"), Str("1"), 1, &newerWaker, newer));
+  EXPECT_GT(bus.QueuedBytes(), before);  // "two"
+  {
+    Bus::DirectReplies direct;
+    ASSERT_TRUE(
+        bus.RouteSuiteMessage({"sender", "c"}, Note("three"), "kestro.SuiteMessage.test.Note", {})
+            .accepted);
+  }
+  ASSERT_EQ(newerWaker.delivered.size(), 1u);
+  EXPECT_EQ(newerWaker.delivered[0].size(), 2u);  // "two", "three"
+  bus.Stop(Bus::StopReason::kSignal);
+  for (Bus::Poll *poll : {&held, &newer}) {
+    std::vector<BusEvent> events;
+    EXPECT_EQ(bus.Take(*poll, events, true), Bus::PollState::kDelivered);
+    EXPECT_TRUE(events.empty());
+  }
+  EXPECT_EQ(waker.wakes + newerWaker.wakes, 0);
+  EXPECT_EQ(bus.QueuedBytes(), before);
+}
+
+TEST_F(BusTest, HeldPollIsWokenWhenItsReplyIsNotForTheDispatchingThread) {
+  struct Case {
+    const char *name;
+    bool direct;  // the dispatch runs under DirectReplies
+    bool claims;  // the waker lets it
+    std::size_t size;
+  };
+  const std::size_t small = 100;
+  const std::size_t large = Bus::DirectReplies::kMaxDeliveredBytes;  // twice that as UTF-16
+  const Case cases[] = {
+      {"no DirectReplies", false, true, small},
+      {"the waker does not claim", true, false, small},
+      {"too large a reply", true, true, large},
+  };
+  for (const Case &c : cases) {
+    Bus bus(BusSettings{});
+    Register(bus, "sender");
+    DeliveryWaker waker;
+    waker.claims = c.claims;
+    Bus::Poll held = HeldPoll(bus, "held", waker);
+    {
+      std::unique_ptr<Bus::DirectReplies> direct;
+      if (c.direct) direct = std::make_unique<Bus::DirectReplies>();
+      ASSERT_TRUE(bus.RouteSuiteMessage({"sender", "c"}, Note(std::string(c.size, 'x')),
+                                        "kestro.SuiteMessage.test.Note", {})
+                      .accepted)
+          << c.name;
+    }
+    EXPECT_EQ(waker.wakes, 1) << c.name;
+    EXPECT_TRUE(waker.delivered.empty()) << c.name;
+    std::vector<BusEvent> events;
+    EXPECT_EQ(bus.Take(held, events, false), Bus::PollState::kEvents) << c.name;
+    EXPECT_EQ(events.size(), 1u) << c.name;
+  }
+}
+
+TEST_F(BusTest, DirectRepliesHandsOverWhatItTookWhenItEndsWithoutWrite) {
+  Bus bus(BusSettings{});
+  Register(bus, "sender");
+  DeliveryWaker waker;
+  Bus::Poll held = HeldPoll(bus, "held", waker);
+  try {
+    Bus::DirectReplies direct;
+    ASSERT_TRUE(
+        bus.RouteSuiteMessage({"sender", "c"}, Note("late"), "kestro.SuiteMessage.test.Note", {})
+            .accepted);
+    throw std::runtime_error("the dispatch fails after the routing");
+  } catch (std::runtime_error &) {
+  }
+  ASSERT_EQ(waker.delivered.size(), 1u);  // its poll's thread would wait for it
+  EXPECT_EQ(Field(waker.delivered[0].at(0), "data"), "late");
+  std::vector<BusEvent> none;
+  EXPECT_EQ(bus.Take(held, none, true), Bus::PollState::kDelivered);
 }
 
 }  // namespace

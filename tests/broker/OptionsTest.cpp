@@ -64,6 +64,31 @@ TEST(OptionsTest, CommandLineWinsOverTheEnvironment) {
   EXPECT_EQ(parsed.options.hold, 0.25);
 }
 
+TEST(OptionsTest, VerboseIsASwitchOrAVariableOfOneOrZero) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char *variable;  // null: unset
+    bool verbose;
+  };
+  const Case cases[] = {
+      {{}, nullptr, false},
+      {{"--verbose"}, nullptr, true},
+      {{}, "1", true},
+      {{}, "0", false},
+      {{}, "", false},
+      {{"--verbose"}, "0", true},
+      {{"--idle", "5"}, "1", true},
+  };
+  for (const Case &c : cases) {
+    std::map<std::string, std::string> environment;
+    if (c.variable) environment["KESTRO_BROKER_VERBOSE"] = c.variable;
+    const Parsed parsed = Parse(c.arguments, environment);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.options.verbose, c.verbose) << (c.variable ? c.variable : "unset");
+    EXPECT_TRUE(parsed.options.ignored.empty());
+  }
+}
+
 TEST(OptionsTest, BadOptionsAndValuesSayWhich) {
   struct Case {
     std::vector<std::string> arguments;
@@ -82,6 +107,9 @@ TEST(OptionsTest, BadOptionsAndValuesSayWhich) {
       {{"--log="}, {}, "bad value for --log: ''"},
       {{}, {{"KESTRO_BROKER_GRACE", "soon"}}, "bad value for KESTRO_BROKER_GRACE: 'soon'"},
       {{"--control-id", "a/../b"}, {}, "bad value for --control-id: 'a/../b'"},
+      {{},
+       {{"KESTRO_BROKER_VERBOSE", "yes"}},
+       "bad value for KESTRO_BROKER_VERBOSE: 'yes' (0 or 1)"},
   };
   for (const Case &c : cases) {
     const Parsed parsed = Parse(c.arguments, c.environment);
@@ -106,9 +134,9 @@ TEST(OptionsTest, HelpIsAskedForAndNamesEveryOption) {
   const std::string usage = BrokerOptions::Usage();
   for (const char *name :
        {"--control-id", "--apps", "--log", "--idle", "--hold", "--grace", "--request-timeout",
-        "--help", "KESTRO_BROKER_CONTROL_ID", "KESTRO_BROKER_APPS", "KESTRO_BROKER_LOG",
-        "KESTRO_BROKER_IDLE", "KESTRO_BROKER_HOLD", "KESTRO_BROKER_GRACE",
-        "KESTRO_BROKER_REQUEST_TIMEOUT"}) {
+        "--verbose", "--help", "KESTRO_BROKER_CONTROL_ID", "KESTRO_BROKER_APPS",
+        "KESTRO_BROKER_LOG", "KESTRO_BROKER_IDLE", "KESTRO_BROKER_HOLD", "KESTRO_BROKER_GRACE",
+        "KESTRO_BROKER_REQUEST_TIMEOUT", "KESTRO_BROKER_VERBOSE"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

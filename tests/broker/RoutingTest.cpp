@@ -16,8 +16,8 @@ using Ids = std::vector<std::string>;
 class RoutingTest : public BrokerTest {
  protected:
   // Three hosts on the bus, each joined (its arrival lists taken).
-  void JoinThree() {
-    StartBroker();
+  void JoinThree(const std::vector<std::string> &arguments = {}) {
+    StartBroker(arguments);
     for (const char *app : {"com.example.A", "com.example.B", "com.example.C"}) {
       TestHost &host = Host(app);
       host.Join();
@@ -327,7 +327,7 @@ TEST_F(RoutingTest, EventsForASenderBeforeItsFirstPollWaitForIt) {
 }
 
 TEST_F(RoutingTest, OtherTypesAreAcceptedAndNotRouted) {
-  JoinThree();
+  JoinThree({"--verbose"});
   for (const char *type :
        {"kestro.ErrorMessage", "kestro.Unknown", "kestro.ControlMessage.LaunchApp.Response"}) {
     EXPECT_EQ(hosts[0]->Dispatch(type, "<data/>").status, 0) << type;
@@ -337,6 +337,42 @@ TEST_F(RoutingTest, OtherTypesAreAcceptedAndNotRouted) {
   ASSERT_EQ(reply.events.size(), 1u) << Log();
   EXPECT_EQ(reply.events[0].type, "kestro.SuiteMessage.test.Marker");
   EXPECT_NE(ReadFile(LogPath()).find("Not routed: kestro.Unknown"), std::string::npos) << Log();
+}
+
+// Connections and registrations are logged always; what comes per message
+// only with --verbose.
+class LogLevelTest : public RoutingTest {
+ protected:
+  void CheckPerMessageLines(bool verbose) {
+    JoinThree(verbose ? std::vector<std::string>{"--verbose"} : std::vector<std::string>{});
+    ASSERT_EQ(hosts[0]
+                  ->Dispatch("kestro.SuiteMessage.test.Note",
+                             SuiteData("hello", {hosts[1]->EndPointId()}))
+                  .status,
+              0);
+    ASSERT_EQ(hosts[0]->Dispatch("kestro.Unknown", "<data/>").status, 0);
+    ASSERT_EQ(hosts[0]->Dispatch("kestro.GetEndPoints", "").status, 0);
+    ASSERT_EQ(hosts[1]->Poll().events.size(), 1u) << Log();
+    ASSERT_EQ(hosts[0]->Poll().events.size(), 1u) << Log();
+    // Every line is written before the reply it goes with.
+    const std::string log = ReadFile(LogPath());
+    EXPECT_NE(log.find(" opened"), std::string::npos) << log;  // a connection
+    EXPECT_NE(log.find("Registration of endpoint " + hosts[2]->EndPointId() + " made"),
+              std::string::npos)
+        << log;
+    for (const char *line : {"Routed kestro.SuiteMessage.test.Note", "Not routed: kestro.Unknown",
+                             "Sent the endpoint list of channel"}) {
+      EXPECT_EQ(log.find(line) != std::string::npos, verbose) << line << "\n" << log;
+    }
+  }
+};
+
+TEST_F(LogLevelTest, PerMessageLinesAreLeftOutByDefault) {
+  CheckPerMessageLines(false);
+}
+
+TEST_F(LogLevelTest, PerMessageLinesAreLoggedWhenVerbose) {
+  CheckPerMessageLines(true);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <thread>
 
 namespace qkfoundation {
 namespace impl {
@@ -15,21 +16,31 @@ class QKSpinLock {
   QKSpinLock &operator=(const QKSpinLock &) = delete;
 
   void Lock() noexcept {
-    while (flag_.test_and_set(std::memory_order_acquire)) {
+    while (held_.exchange(true, std::memory_order_acquire)) {
+      // Waits reading, not writing, the flag; and as a holder that lost its
+      // processor keeps the lock for a whole time slice, a waiter lets it
+      // run after a short spin.
+      for (int spins = 0; held_.load(std::memory_order_relaxed); ++spins) {
+        if (spins < kSpinsBeforeYield) {
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+          __builtin_ia32_pause();
 #endif
+        } else {
+          std::this_thread::yield();
+        }
+      }
     }
   }
   bool TryLock() noexcept {
-    return !flag_.test_and_set(std::memory_order_acquire);
+    return !held_.exchange(true, std::memory_order_acquire);
   }
   void Unlock() noexcept {
-    flag_.clear(std::memory_order_release);
+    held_.store(false, std::memory_order_release);
   }
 
  private:
-  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+  static constexpr int kSpinsBeforeYield = 100;
+  std::atomic<bool> held_{false};
 };
 
 // Holds a QKSpinLock for a scope.
