@@ -6,6 +6,7 @@
 
 #include "BrokerCalls.h"
 #include "BrokerServer.h"
+#include "ClientText.h"
 #include "__posix__/QKAcceptedSocket.h"
 #include "base/IQKException.h"
 #include "base/QKExceptions.h"
@@ -62,13 +63,14 @@ KESTRO_PASSES_FORCED_UNWIND void ClientConnection::Run() {
     ending.how = "ended by the client";
   } catch (qkfoundation::base::IQKException &e) {
     ending.how = "ended";
-    QKLog::Error("Connection %ld: %s", id_, e.What()->UTF8String());
+    // What failed may quote the client.
+    QKLog::Error("Connection %ld: %s", id_, ForLog(e.What()->UTF8String()).c_str());
   } catch (abi::__forced_unwind &) {
     ending.how = "ended with its thread";
     throw;
   } catch (const std::exception &e) {
     ending.how = "ended";
-    QKLog::Error("Connection %ld: %s", id_, e.what());
+    QKLog::Error("Connection %ld: %s", id_, ForLog(e.what()).c_str());
   } catch (...) {
     ending.how = "ended";
     QKLog::Error("Connection %ld: an unknown failure", id_);
