@@ -9,6 +9,7 @@
 #include "ClientText.h"
 #include "__posix__/QKAcceptedSocket.h"
 #include "base/IQKException.h"
+#include "base/QKForcedUnwind.h"
 #include "base/QKExceptions.h"
 #include "data/IQKMap.h"
 #include "data/IQKNumber.h"
@@ -31,10 +32,6 @@ using qkfoundation::ncomm::NCPoolScope;
 using qkfoundation::ncomm::NCServerStream;
 using qkfoundation::util::QKLog;
 
-// The unwinding of pthread_exit carries no object: the handler that lets it
-// pass binds its reference to null, which the null check would report.
-#define KESTRO_PASSES_FORCED_UNWIND __attribute__((no_sanitize("null")))
-
 ClientConnection::ClientConnection(BrokerServer &server, Bus &bus, BrokerCalls &calls,
                                    qkfoundation::io::IQKNamedPipe *pipe, long id,
                                    double requestTimeout)
@@ -47,7 +44,7 @@ ClientConnection::ClientConnection(BrokerServer &server, Bus &bus, BrokerCalls &
 
 ClientConnection::~ClientConnection() = default;
 
-KESTRO_PASSES_FORCED_UNWIND void ClientConnection::Run() {
+QK_PASSES_FORCED_UNWIND void ClientConnection::Run() {
   // Whatever ends the thread, pthread_exit included, ends the connection:
   // else its registrations stay on the bus and its place stays taken.
   struct Ending {
@@ -101,7 +98,7 @@ void ClientConnection::ReplyFailure(NCServerStream &stream, const char *why) noe
   }
 }
 
-KESTRO_PASSES_FORCED_UNWIND void ClientConnection::Serve() {
+QK_PASSES_FORCED_UNWIND void ClientConnection::Serve() {
   pipe_->SetTimeout(kOpeningTimeout);
   NCServerStream stream(pipe_.Get());
   // The handshake is a value of the client's too: it is bounded as well.
