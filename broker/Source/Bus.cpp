@@ -517,16 +517,22 @@ Bus::Outcome Bus::RouteSuiteMessage(const RegistrationKey &from, const BusEvent 
     if (room != Room::kRoom) return Refusal(room, back.name, back.limit);
     errors.reserve(errorCount);
     std::size_t errorBytes = 0;
+    // Each is taken while the queue holds less than its share, as any event:
+    // the destinations they name may be large.
     auto add = [&](const api5::EndPoint &destination) {
+      if (back.bytes + errorBytes >= settings_.maxQueueBytes) return Room::kShareFull;
       errors.push_back(BusEvent::DestinationUnreachable(type, destination));
       errorBytes += errors.back().bytes;
-      return queuedBytes_ + planned + errorBytes <= settings_.maxQueuedBytes;
+      return queuedBytes_ + planned + errorBytes <= settings_.maxQueuedBytes ? Room::kRoom
+                                                                              : Room::kBusFull;
     };
     for (const std::size_t index : unknown) {
-      if (!add(destinations[index])) return Refusal(Room::kBusFull, back.name, back.limit);
+      room = add(destinations[index]);
+      if (room != Room::kRoom) return Refusal(room, back.name, back.limit);
     }
     for (const Registration *registration : full) {
-      if (!add(registration->endpoint)) return Refusal(Room::kBusFull, back.name, back.limit);
+      room = add(registration->endpoint);
+      if (room != Room::kRoom) return Refusal(room, back.name, back.limit);
     }
   }
 

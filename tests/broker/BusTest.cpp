@@ -347,6 +347,33 @@ TEST_F(BusTest, StuckHostFillsOnlyItsOwnShare) {
   EXPECT_EQ(Notes(Take(bus, stuck)), 4u);
 }
 
+// The errors a dispatch is owed are events of the sender's queue like any:
+// they too are taken only while it holds less than its share, however large
+// the destinations they name.
+TEST_F(BusTest, ErrorsOwedToTheSenderStayWithinItsShare) {
+  BusSettings settings;
+  settings.maxQueueBytes = 16 * 1024;
+  settings.maxQueuedBytes = 1 << 20;
+  Bus bus(settings);
+  Bus::Poll a = Register(bus, "a");
+  Take(bus, a);
+  std::vector<EndPoint> nobody = To(std::vector<std::string>(40, "9"));
+  const std::string appId(2000, 'a');  // each error holds 4000 bytes of it as UTF-16
+  for (std::size_t i = 0; i < nobody.size(); ++i) {
+    nobody[i].SetId(("nobody-" + std::to_string(i)).c_str());
+    nobody[i].SetAppId(appId.c_str());
+  }
+  const Bus::Outcome refused = bus.RouteSuiteMessage({"a", "c"}, Note("x"), kNote, nobody);
+  EXPECT_FALSE(refused.accepted);
+  EXPECT_NE(refused.message.find("endpoint 1 is full (16384 bytes)"), std::string::npos)
+      << refused.message;
+  EXPECT_EQ(bus.QueuedBytes(), 0u);
+  // As many as fit are owed to a dispatch that names them alone.
+  nobody.resize(3);
+  EXPECT_TRUE(bus.RouteSuiteMessage({"a", "c"}, Note("x"), kNote, nobody).accepted);
+  EXPECT_EQ(Faults(Take(bus, a)).size(), 3u);
+}
+
 // Endpoint lists owed past the cap on all queued bytes make no dispatch fail
 // that queues nothing, nor one to a queue with room once the bytes are
 // freed.
