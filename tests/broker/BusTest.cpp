@@ -418,6 +418,29 @@ TEST_F(BusTest, PollOnANewConnectionAfterTheOldOneClosedGetsTheListAgain) {
   EXPECT_TRUE(Take(bus, fourth).empty());
 }
 
+// The same when the poll on the new connection comes before the old
+// connection is seen to close: the list is owed once it closes.
+TEST_F(BusTest, PollOnANewConnectionBeforeTheOldOneClosedGetsTheListWhenItCloses) {
+  Bus bus(BusSettings{});
+  Bus::Poll first = Register(bus, "a", 1);
+  ASSERT_EQ(Take(bus, first).size(), 1u);
+  Bus::Poll second = Register(bus, "a", 2);  // held
+  std::vector<BusEvent> none;
+  EXPECT_EQ(bus.Take(second, none, false), Bus::PollState::kWaiting);
+  const int wakes = waker_.wakes;
+  bus.ConnectionClosed(1);
+  EXPECT_GT(waker_.wakes, wakes) << "the held poll is not woken";
+  const std::vector<BusEvent> events = Take(bus, second);
+  ASSERT_EQ(events.size(), 1u);
+  ostrel::kestro::impl::GetEndPointsMessage list;
+  list.SetData(Field(events[0], "data").c_str());
+  EXPECT_EQ(IdOf(list.GetSourceEndPoint()), "1");
+  // Once; and the registration stays, polling on its open connection.
+  Bus::Poll third = Register(bus, "a", 2);
+  EXPECT_TRUE(Take(bus, third).empty());
+  EXPECT_EQ(bus.RegistrationCount(), 1u);
+}
+
 TEST_F(BusTest, MessagesDroppedWithADepartedRegistrationAreReportedToTheirSenders) {
   BusSettings settings;
   settings.idle = 1000;
