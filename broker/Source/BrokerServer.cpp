@@ -61,7 +61,11 @@ struct BrokerServer::Client {
 };
 
 BrokerServer::BrokerServer(Bus &bus, BrokerCalls &calls, ControlPipe &pipe, double requestTimeout)
-    : bus_(bus), calls_(calls), pipe_(pipe), requestTimeout_(requestTimeout) {}
+    : bus_(bus),
+      calls_(calls),
+      pipe_(pipe),
+      requestTimeout_(requestTimeout),
+      openingTimeout_(ClientConnection::kOpeningTimeout) {}
 
 BrokerServer::~BrokerServer() {
   Stop();
@@ -114,8 +118,8 @@ void BrokerServer::Accept() {
     // other in turn.
     const long id = bus_.ConnectionOpened();
     Client client;
-    client.connection =
-        QKAdopt(new ClientConnection(*this, bus_, calls_, pipe, id, requestTimeout_));
+    client.connection = QKAdopt(
+        new ClientConnection(*this, bus_, calls_, pipe, id, requestTimeout_, openingTimeout_));
     try {
       client.thread = IQKThread::Spawn(client.connection.Get(),
                                        IQKString::Format("BrokerConnection-%ld", id), 0, false);

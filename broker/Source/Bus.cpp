@@ -129,9 +129,10 @@ void Bus::ConnectionClosed(long connection) {
       // one is seen to close: it has not had the list of its arrival either.
       if (registration.movedFrom == connection) {
         registration.movedFrom = 0;
-        QKLog::Info("Endpoint %s left the connection it polled on before: its endpoint list is "
-                    "sent again",
-                    registration.id.c_str());
+        QKLog::Info(
+            "Endpoint %s left the connection it polled on before: its endpoint list is "
+            "sent again",
+            registration.id.c_str());
         OweList(registration);
       }
       continue;
@@ -542,7 +543,7 @@ Bus::Outcome Bus::RouteSuiteMessage(const RegistrationKey &from, const BusEvent 
       errors.push_back(BusEvent::DestinationUnreachable(type, destination));
       errorBytes += errors.back().bytes;
       return queuedBytes_ + planned + errorBytes <= settings_.maxQueuedBytes ? Room::kRoom
-                                                                              : Room::kBusFull;
+                                                                             : Room::kBusFull;
     };
     for (const std::size_t index : unknown) {
       room = add(destinations[index]);

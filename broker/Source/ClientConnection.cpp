@@ -9,8 +9,8 @@
 #include "ClientText.h"
 #include "__posix__/QKAcceptedSocket.h"
 #include "base/IQKException.h"
-#include "base/QKForcedUnwind.h"
 #include "base/QKExceptions.h"
+#include "base/QKForcedUnwind.h"
 #include "data/IQKMap.h"
 #include "data/IQKNumber.h"
 #include "data/IQKString.h"
@@ -34,13 +34,14 @@ using qkfoundation::util::QKLog;
 
 ClientConnection::ClientConnection(BrokerServer &server, Bus &bus, BrokerCalls &calls,
                                    qkfoundation::io::IQKNamedPipe *pipe, long id,
-                                   double requestTimeout)
+                                   double requestTimeout, double openingTimeout)
     : server_(server),
       bus_(bus),
       calls_(calls),
       pipe_(pipe),
       id_(id),
-      requestTimeout_(requestTimeout) {}
+      requestTimeout_(requestTimeout),
+      openingTimeout_(openingTimeout) {}
 
 ClientConnection::~ClientConnection() = default;
 
@@ -99,8 +100,11 @@ void ClientConnection::ReplyFailure(NCServerStream &stream, const char *why) noe
 }
 
 QK_PASSES_FORCED_UNWIND void ClientConnection::Serve() {
-  pipe_->SetTimeout(kOpeningTimeout);
+  pipe_->SetTimeout(openingTimeout_);
   NCServerStream stream(pipe_.Get());
+  // Bounded as a whole, not read by read: else a client that trickles it
+  // would hold its place for ever.
+  stream.SetOpeningTimeout(openingTimeout_);
   // The handshake is a value of the client's too: it is bounded as well.
   stream.SetValueLimit(kMaxRequestBytes);
   stream.SetEntryLimit(kMaxRequestEntries, kMaxKeyBytes);

@@ -30,7 +30,8 @@ class BrokerServer;
 // broker stops.
 class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSession {
  public:
-  // Time for the preamble and the handshake, as the client has.
+  // Time for the preamble and the handshake, as the client has: they must
+  // be whole this long after the connection was accepted.
   static constexpr double kOpeningTimeout = 120;
   // A send to a client that stopped reading gives up after this long (a
   // reply it took part of waits once for the part, once for the rest).
@@ -50,9 +51,11 @@ class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSe
   static constexpr double kRequestTimeout = kWriteTimeout;
 
   // Over `pipe`, accepted; a request must be whole `requestTimeout` seconds
-  // after its first byte.
+  // after its first byte, the opening `openingTimeout` seconds after Run
+  // began.
   ClientConnection(BrokerServer &server, Bus &bus, BrokerCalls &calls,
-                   qkfoundation::io::IQKNamedPipe *pipe, long id, double requestTimeout);
+                   qkfoundation::io::IQKNamedPipe *pipe, long id, double requestTimeout,
+                   double openingTimeout = kOpeningTimeout);
   ~ClientConnection() override;
 
   void Run() override;
@@ -80,6 +83,7 @@ class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSe
   qkfoundation::base::QKRef<qkfoundation::io::IQKNamedPipe> pipe_;
   const long id_;
   const double requestTimeout_;
+  const double openingTimeout_;
   qkfoundation::posix::QKReadableWait wait_;
   // While Run serves the stream.
   qkfoundation::ncomm::NCServerStream *stream_ = nullptr;

@@ -47,10 +47,13 @@ BusSettings QuickSettings() {
 
 class ClientConnectionTest : public qkfoundation::testsupport::PoolTest {
  protected:
+  static constexpr double kOpeningTimeout = 0.5;
+
   void SetUp() override {
     PoolTest::SetUp();
     std::string message;
     ASSERT_EQ(pipe_.Open(message), ControlPipe::Opening::kListening) << message;
+    server_.SetOpeningTimeout(kOpeningTimeout);
     server_.Start();
   }
   void TearDown() override {
@@ -102,6 +105,31 @@ TEST_F(ClientConnectionTest, RequestThatRunsOutOfMemoryIsAnsweredAndEndsItsConne
   EXPECT_TRUE(Eventually([&] { return bus_.RegistrationCount() == 0; }));
   ASSERT_EQ(housekeeping_.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(housekeeping_.get(), Bus::StopReason::kIdle);
+}
+
+// The preamble and the handshake must be whole within the opening's time
+// as a whole: a client that trickles them, each byte well within it, gives
+// up its place all the same.
+TEST_F(ClientConnectionTest, OpeningTrickledByteByByteEndsItsConnection) {
+  RawClient client(path_, false);  // the preambles only
+  // With no connection left the bus idles: that tells the connection ended.
+  StartHousekeeping();
+  const auto idled = [&] {
+    return housekeeping_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  };
+  // {"x": "y"}
+  const std::vector<uint8_t> handshake = {0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 1,
+                                          'x', 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 'y', 0, 0, 0};
+  bool ended = false;
+  for (std::size_t i = 0; i + 1 < handshake.size() && !ended; ++i) {
+    try {
+      client.SendBytes({handshake[i]});
+    } catch (qkfoundation::base::IQKException &) {
+      // The broker has just closed it.
+    }
+    ended = Eventually(idled, std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(ended) << "all but the last byte of the handshake went out one at a time";
 }
 
 }  // namespace
