@@ -2,7 +2,10 @@
 // on purpose: whatever a request's handling throws, its client is answered
 // while it can be, and the connection ends on the bus.
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <new>
 #include <string>
@@ -104,6 +107,45 @@ TEST_F(ClientConnectionTest, RequestThatRunsOutOfMemoryIsAnsweredAndEndsItsConne
   // Its registration departs, and with no connection left the bus idles.
   EXPECT_TRUE(Eventually([&] { return bus_.RegistrationCount() == 0; }));
   ASSERT_EQ(housekeeping_.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(housekeeping_.get(), Bus::StopReason::kIdle);
+}
+
+// A connection that cannot be made (no descriptor left for it, say) is
+// closed and counted out: the server goes on accepting, and the bus idles
+// once the others are gone.
+TEST_F(ClientConnectionTest, ConnectionThatCannotBeMadeLeavesTheServerAccepting) {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  // New descriptors take the lowest free numbers, below the limit: room for
+  // the client's socket and the accepted one, none for the connection's
+  // wake-up event.
+  rlimit tight = limit;
+  int free = 0;
+  for (int fd = 0; free < 2; ++fd) {
+    std::error_code error;
+    if (std::filesystem::is_symlink("/proc/self/fd/" + std::to_string(fd), error)) continue;
+    ++free;
+    tight.rlim_cur = static_cast<rlim_t>(fd) + 1;
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  bool refused = false;
+  try {
+    RawClient starved(path_);
+  } catch (qkfoundation::base::IQKException &) {
+    refused = true;
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_TRUE(refused) << "the connection was made after all";
+
+  {
+    RawClient next(path_);
+    IQKType *items[] = {Str("test.none"), IQKMutableMap::Map(0)};
+    next.Send(IQKList::List(2, items));
+    EXPECT_EQ(next.Reply().first, 1);  // an unknown call
+  }
+  StartHousekeeping();
+  ASSERT_EQ(housekeeping_.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "a connection is still counted";
   EXPECT_EQ(housekeeping_.get(), Bus::StopReason::kIdle);
 }
 
