@@ -45,14 +45,10 @@ class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSe
   // read: together these keep a request's reading to a fraction of a second.
   static constexpr std::size_t kMaxRequestEntries = 4096;
   static constexpr std::size_t kMaxKeyBytes = 256;
-  // A request that has begun to arrive must be whole within this (the
-  // default of BrokerServer's request time-out); between requests a
-  // connection may stay idle.
-  static constexpr double kRequestTimeout = kWriteTimeout;
 
   // Over `pipe`, accepted; a request must be whole `requestTimeout` seconds
-  // after its first byte, the opening `openingTimeout` seconds after Run
-  // began.
+  // after its first byte (between requests a connection may stay idle), the
+  // opening `openingTimeout` seconds after Run began.
   ClientConnection(BrokerServer &server, Bus &bus, BrokerCalls &calls,
                    qkfoundation::io::IQKNamedPipe *pipe, long id, double requestTimeout,
                    double openingTimeout = kOpeningTimeout);
