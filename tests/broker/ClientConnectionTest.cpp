@@ -114,6 +114,11 @@ TEST_F(ClientConnectionTest, RequestThatRunsOutOfMemoryIsAnsweredAndEndsItsConne
 // closed and counted out: the server goes on accepting, and the bus idles
 // once the others are gone.
 TEST_F(ClientConnectionTest, ConnectionThatCannotBeMadeLeavesTheServerAccepting) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Built with them, the undefined-behaviour checks open descriptors of
+  // their own to look at memory, and fail without.
+  GTEST_SKIP() << "the sanitizers need descriptors that this test leaves none of";
+#endif
   rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
   // New descriptors take the lowest free numbers, below the limit: room for
