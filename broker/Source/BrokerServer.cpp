@@ -1,5 +1,6 @@
 #include "BrokerServer.h"
 
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -61,7 +62,11 @@ struct BrokerServer::Client {
 };
 
 BrokerServer::BrokerServer(Bus &bus, BrokerCalls &calls, ControlPipe &pipe, double requestTimeout)
-    : bus_(bus), calls_(calls), pipe_(pipe), requestTimeout_(requestTimeout) {}
+    : bus_(bus),
+      calls_(calls),
+      pipe_(pipe),
+      requestTimeout_(requestTimeout),
+      openingTimeout_(ClientConnection::kOpeningTimeout) {}
 
 BrokerServer::~BrokerServer() {
   Stop();
@@ -113,17 +118,25 @@ void BrokerServer::Accept() {
     // is taken: monitors share records, and nested ones could wait on each
     // other in turn.
     const long id = bus_.ConnectionOpened();
-    Client client;
-    client.connection =
-        QKAdopt(new ClientConnection(*this, bus_, calls_, pipe, id, requestTimeout_));
-    try {
-      client.thread = IQKThread::Spawn(client.connection.Get(),
-                                       IQKString::Format("BrokerConnection-%ld", id), 0, false);
-    } catch (qkfoundation::base::IQKException &e) {
-      QKLog::Error("Connection %ld: no thread for it: %s", id, e.What()->UTF8String());
+    // A connection that cannot be made (no descriptor or no memory for it,
+    // no thread) is closed and counted out; this thread accepts on.
+    const auto notServed = [&](const char *why) {
+      QKLog::Error("Connection %ld not served: %s", id, why);
       pipe->Close();
       bus_.ConnectionClosed(id);
       ConnectionEnded();
+    };
+    Client client;
+    try {
+      client.connection = QKAdopt(
+          new ClientConnection(*this, bus_, calls_, pipe, id, requestTimeout_, openingTimeout_));
+      client.thread = IQKThread::Spawn(client.connection.Get(),
+                                       IQKString::Format("BrokerConnection-%ld", id), 0, false);
+    } catch (qkfoundation::base::IQKException &e) {
+      notServed(e.What()->UTF8String());
+      continue;
+    } catch (const std::exception &e) {
+      notServed(e.what());
       continue;
     }
     QKSynchronized lock(this);

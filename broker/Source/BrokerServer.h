@@ -44,6 +44,9 @@ class BrokerServer {
 
   // From a connection's thread, at its end.
   void ConnectionEnded();
+  // Seconds within which a new connection's preamble and handshake must be
+  // whole (ClientConnection::kOpeningTimeout unless set); before Start.
+  void SetOpeningTimeout(double seconds) { openingTimeout_ = seconds; }
 
  private:
   class Acceptor;
@@ -59,6 +62,7 @@ class BrokerServer {
   BrokerCalls &calls_;
   ControlPipe &pipe_;
   const double requestTimeout_;
+  double openingTimeout_;
   qkfoundation::base::QKRef<qkfoundation::thread::IQKThread> acceptor_;
   qkfoundation::base::QKRef<qkfoundation::thread::IQKThread> reaper_;
   std::vector<Client> clients_;

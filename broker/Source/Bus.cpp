@@ -31,6 +31,10 @@ struct Bus::Registration {
   PollWaker *waker = nullptr;  // the current poll's, while it waits
   long pollConnection = 0;     // where the latest poll came
   bool pollConnectionClosed = false;
+  // Where the poll before came, when the latest came elsewhere while that
+  // connection was still open (0: none): the host may have left it before
+  // the bus saw it go.
+  long movedFrom = 0;
   // An endpoint list is in the queue; one of them was put back made, after
   // a failed reply (so out of date). They spare OweList a walk of the queue
   // at every arrival and departure.
@@ -141,7 +145,19 @@ void Bus::ConnectionClosed(long connection) {
   const Clock::time_point now = Clock::now();
   for (auto &entry : registrations_) {
     Registration &registration = *entry.second;
-    if (registration.pollConnection != connection) continue;
+    if (registration.pollConnection != connection) {
+      // A dispatcher made again polls on its new connection before its old
+      // one is seen to close: it has not had the list of its arrival either.
+      if (registration.movedFrom == connection) {
+        registration.movedFrom = 0;
+        QKLog::Info(
+            "Endpoint %s left the connection it polled on before: its endpoint list is "
+            "sent again",
+            registration.id.c_str());
+        OweList(registration);
+      }
+      continue;
+    }
     registration.pollConnectionClosed = true;
     if (registration.departing) continue;
     registration.departing = true;
@@ -193,6 +209,9 @@ bool Bus::BeginPoll(const RegistrationKey &key, IQKString *appId, IQKString *app
       QKLog::Info("Endpoint %s polls on a new connection: its endpoint list is sent again",
                   registration.id.c_str());
       OweList(registration);
+    }
+    if (registration.pollConnection != connection) {
+      registration.movedFrom = registration.pollConnectionClosed ? 0 : registration.pollConnection;
     }
   }
   Registration &registration = *slot;
@@ -564,16 +583,22 @@ Bus::Outcome Bus::RouteSuiteMessage(const RegistrationKey &from, const BusEvent 
     if (room != Room::kRoom) return Refusal(room, back.name, back.limit);
     errors.reserve(errorCount);
     std::size_t errorBytes = 0;
+    // Each is taken while the queue holds less than its share, as any event:
+    // the destinations they name may be large.
     auto add = [&](const api5::EndPoint &destination) {
+      if (back.bytes + errorBytes >= settings_.maxQueueBytes) return Room::kShareFull;
       errors.push_back(BusEvent::DestinationUnreachable(type, destination));
       errorBytes += errors.back().bytes;
-      return queuedBytes_ + planned + errorBytes <= settings_.maxQueuedBytes;
+      return queuedBytes_ + planned + errorBytes <= settings_.maxQueuedBytes ? Room::kRoom
+                                                                             : Room::kBusFull;
     };
     for (const std::size_t index : unknown) {
-      if (!add(destinations[index])) return Refusal(Room::kBusFull, back.name, back.limit);
+      room = add(destinations[index]);
+      if (room != Room::kRoom) return Refusal(room, back.name, back.limit);
     }
     for (const Registration *registration : full) {
-      if (!add(registration->endpoint)) return Refusal(Room::kBusFull, back.name, back.limit);
+      room = add(registration->endpoint);
+      if (room != Room::kRoom) return Refusal(room, back.name, back.limit);
     }
   }
 

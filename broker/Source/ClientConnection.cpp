@@ -6,11 +6,13 @@
 
 #include "BrokerCalls.h"
 #include "BrokerServer.h"
+#include "ClientText.h"
 #include "ReplyBytes.h"
 #include "__posix__/QKAcceptedSocket.h"
 #include "__posix__/SendWithoutWaiting.h"
 #include "base/IQKException.h"
 #include "base/QKExceptions.h"
+#include "base/QKForcedUnwind.h"
 #include "data/IQKMap.h"
 #include "data/IQKNumber.h"
 #include "data/IQKString.h"
@@ -32,23 +34,20 @@ using qkfoundation::ncomm::NCPoolScope;
 using qkfoundation::ncomm::NCServerStream;
 using qkfoundation::util::QKLog;
 
-// The unwinding of pthread_exit carries no object: the handler that lets it
-// pass binds its reference to null, which the null check would report.
-#define KESTRO_PASSES_FORCED_UNWIND __attribute__((no_sanitize("null")))
-
 ClientConnection::ClientConnection(BrokerServer &server, Bus &bus, BrokerCalls &calls,
                                    qkfoundation::io::IQKNamedPipe *pipe, long id,
-                                   double requestTimeout)
+                                   double requestTimeout, double openingTimeout)
     : server_(server),
       bus_(bus),
       calls_(calls),
       pipe_(pipe),
       id_(id),
-      requestTimeout_(requestTimeout) {}
+      requestTimeout_(requestTimeout),
+      openingTimeout_(openingTimeout) {}
 
 ClientConnection::~ClientConnection() = default;
 
-KESTRO_PASSES_FORCED_UNWIND void ClientConnection::Run() {
+QK_PASSES_FORCED_UNWIND void ClientConnection::Run() {
   // Whatever ends the thread, pthread_exit included, ends the connection:
   // else its registrations stay on the bus and its place stays taken.
   struct Ending {
@@ -64,13 +63,14 @@ KESTRO_PASSES_FORCED_UNWIND void ClientConnection::Run() {
     ending.how = "ended by the client";
   } catch (qkfoundation::base::IQKException &e) {
     ending.how = "ended";
-    QKLog::Error("Connection %ld: %s", id_, e.What()->UTF8String());
+    // What failed may quote the client.
+    QKLog::Error("Connection %ld: %s", id_, ForLog(e.What()->UTF8String()).c_str());
   } catch (abi::__forced_unwind &) {
     ending.how = "ended with its thread";
     throw;
   } catch (const std::exception &e) {
     ending.how = "ended";
-    QKLog::Error("Connection %ld: %s", id_, e.what());
+    QKLog::Error("Connection %ld: %s", id_, ForLog(e.what()).c_str());
   } catch (...) {
     ending.how = "ended";
     QKLog::Error("Connection %ld: an unknown failure", id_);
@@ -104,9 +104,12 @@ void ClientConnection::ReplyFailure(NCServerStream &stream, const char *why) noe
   }
 }
 
-KESTRO_PASSES_FORCED_UNWIND void ClientConnection::Serve() {
-  pipe_->SetTimeout(kOpeningTimeout);
+QK_PASSES_FORCED_UNWIND void ClientConnection::Serve() {
+  pipe_->SetTimeout(openingTimeout_);
   NCServerStream stream(pipe_.Get());
+  // Bounded as a whole, not read by read: else a client that trickles it
+  // would hold its place for ever.
+  stream.SetOpeningTimeout(openingTimeout_);
   // The handshake is a value of the client's too: it is bounded as well.
   stream.SetValueLimit(kMaxRequestBytes);
   stream.SetEntryLimit(kMaxRequestEntries, kMaxKeyBytes);

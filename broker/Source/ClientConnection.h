@@ -33,7 +33,8 @@ class BrokerServer;
 // broker stops.
 class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSession {
  public:
-  // Time for the preamble and the handshake, as the client has.
+  // Time for the preamble and the handshake, as the client has: they must
+  // be whole this long after the connection was accepted.
   static constexpr double kOpeningTimeout = 120;
   // A send to a client that stopped reading gives up after this long (a
   // reply it took part of waits once for the part, once for the rest).
@@ -47,15 +48,13 @@ class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSe
   // read: together these keep a request's reading to a fraction of a second.
   static constexpr std::size_t kMaxRequestEntries = 4096;
   static constexpr std::size_t kMaxKeyBytes = 256;
-  // A request that has begun to arrive must be whole within this (the
-  // default of BrokerServer's request time-out); between requests a
-  // connection may stay idle.
-  static constexpr double kRequestTimeout = kWriteTimeout;
 
   // Over `pipe`, accepted; a request must be whole `requestTimeout` seconds
-  // after its first byte.
+  // after its first byte (between requests a connection may stay idle), the
+  // opening `openingTimeout` seconds after Run began.
   ClientConnection(BrokerServer &server, Bus &bus, BrokerCalls &calls,
-                   qkfoundation::io::IQKNamedPipe *pipe, long id, double requestTimeout);
+                   qkfoundation::io::IQKNamedPipe *pipe, long id, double requestTimeout,
+                   double openingTimeout = kOpeningTimeout);
   ~ClientConnection() override;
 
   void Run() override;
@@ -97,6 +96,7 @@ class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSe
   qkfoundation::base::QKRef<qkfoundation::io::IQKNamedPipe> pipe_;
   const long id_;
   const double requestTimeout_;
+  const double openingTimeout_;
   qkfoundation::posix::QKReadableWait wait_;
   // While Run serves the stream.
   qkfoundation::ncomm::NCServerStream *stream_ = nullptr;

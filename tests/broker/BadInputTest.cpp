@@ -185,6 +185,24 @@ TEST_F(BadInputTest, UndecodableValueEndsItsConnectionOnly) {
   }
 }
 
+// The failure that ends a connection may quote what the client sent: its
+// line shows that cut and escaped, as every client text in the log.
+TEST_F(BadInputTest, FailureQuotingTheClientIsCutAndEscapedInTheLog) {
+  StartBroker();
+  const std::string forged = "\n2027-01-01 00:00:00:000 : INFO  forged line";
+  RawClient bad(path_, false);
+  bad.SendBytes(StringValue(forged + std::string(100000, 'z')));  // a handshake that is no map
+  EXPECT_EQ(bad.Read(), nullptr);
+  ASSERT_TRUE(Eventually([&] {
+    return ReadFile(LogPath()).find("Bad handshake") != std::string::npos;
+  })) << Log();
+  const std::string log = ReadFile(LogPath());
+  EXPECT_EQ(log.find(forged), std::string::npos) << log.substr(0, 4096);
+  EXPECT_NE(log.find("\\x0a2027-01-01 00:00:00:000 : INFO  forged line"), std::string::npos)
+      << log.substr(0, 4096);
+  EXPECT_EQ(log.find(std::string(1000, 'z')), std::string::npos) << "logged whole";
+}
+
 TEST_F(BadInputTest, RequestOverTheLimitEndsItsConnection) {
   // [ "mivo.dispatchevent", { "x": a string of 65 MiB
   ExpectOverTheLimitEndsItsConnection(

@@ -363,6 +363,33 @@ TEST_F(BusTest, StuckHostFillsOnlyItsOwnShare) {
   EXPECT_EQ(Notes(Take(bus, stuck)), 4u);
 }
 
+// The errors a dispatch is owed are events of the sender's queue like any:
+// they too are taken only while it holds less than its share, however large
+// the destinations they name.
+TEST_F(BusTest, ErrorsOwedToTheSenderStayWithinItsShare) {
+  BusSettings settings;
+  settings.maxQueueBytes = 16 * 1024;
+  settings.maxQueuedBytes = 1 << 20;
+  Bus bus(settings);
+  Bus::Poll a = Register(bus, "a");
+  Take(bus, a);
+  std::vector<EndPoint> nobody = To(std::vector<std::string>(40, "9"));
+  const std::string appId(2000, 'a');  // each error holds 4000 bytes of it as UTF-16
+  for (std::size_t i = 0; i < nobody.size(); ++i) {
+    nobody[i].SetId(("nobody-" + std::to_string(i)).c_str());
+    nobody[i].SetAppId(appId.c_str());
+  }
+  const Bus::Outcome refused = bus.RouteSuiteMessage({"a", "c"}, Note("x"), kNote, nobody);
+  EXPECT_FALSE(refused.accepted);
+  EXPECT_NE(refused.message.find("endpoint 1 is full (16384 bytes)"), std::string::npos)
+      << refused.message;
+  EXPECT_EQ(bus.QueuedBytes(), 0u);
+  // As many as fit are owed to a dispatch that names them alone.
+  nobody.resize(3);
+  EXPECT_TRUE(bus.RouteSuiteMessage({"a", "c"}, Note("x"), kNote, nobody).accepted);
+  EXPECT_EQ(Faults(Take(bus, a)).size(), 3u);
+}
+
 // Endpoint lists owed past the cap on all queued bytes make no dispatch fail
 // that queues nothing, nor one to a queue with room once the bytes are
 // freed.
@@ -405,6 +432,29 @@ TEST_F(BusTest, PollOnANewConnectionAfterTheOldOneClosedGetsTheListAgain) {
   // Once: the next poll on that connection owes nothing.
   Bus::Poll fourth = Register(bus, "a", 3);
   EXPECT_TRUE(Take(bus, fourth).empty());
+}
+
+// The same when the poll on the new connection comes before the old
+// connection is seen to close: the list is owed once it closes.
+TEST_F(BusTest, PollOnANewConnectionBeforeTheOldOneClosedGetsTheListWhenItCloses) {
+  Bus bus(BusSettings{});
+  Bus::Poll first = Register(bus, "a", 1);
+  ASSERT_EQ(Take(bus, first).size(), 1u);
+  Bus::Poll second = Register(bus, "a", 2);  // held
+  std::vector<BusEvent> none;
+  EXPECT_EQ(bus.Take(second, none, false), Bus::PollState::kWaiting);
+  const int wakes = waker_.wakes;
+  bus.ConnectionClosed(1);
+  EXPECT_GT(waker_.wakes, wakes) << "the held poll is not woken";
+  const std::vector<BusEvent> events = Take(bus, second);
+  ASSERT_EQ(events.size(), 1u);
+  ostrel::kestro::impl::GetEndPointsMessage list;
+  list.SetData(Field(events[0], "data").c_str());
+  EXPECT_EQ(IdOf(list.GetSourceEndPoint()), "1");
+  // Once; and the registration stays, polling on its open connection.
+  Bus::Poll third = Register(bus, "a", 2);
+  EXPECT_TRUE(Take(bus, third).empty());
+  EXPECT_EQ(bus.RegistrationCount(), 1u);
 }
 
 TEST_F(BusTest, MessagesDroppedWithADepartedRegistrationAreReportedToTheirSenders) {

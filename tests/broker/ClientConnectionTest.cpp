@@ -2,7 +2,10 @@
 // on purpose: whatever a request's handling throws, its client is answered
 // while it can be, and the connection ends on the bus.
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <new>
 #include <string>
@@ -47,10 +50,13 @@ BusSettings QuickSettings() {
 
 class ClientConnectionTest : public qkfoundation::testsupport::PoolTest {
  protected:
+  static constexpr double kOpeningTimeout = 0.5;
+
   void SetUp() override {
     PoolTest::SetUp();
     std::string message;
     ASSERT_EQ(pipe_.Open(message), ControlPipe::Opening::kListening) << message;
+    server_.SetOpeningTimeout(kOpeningTimeout);
     server_.Start();
   }
   void TearDown() override {
@@ -102,6 +108,75 @@ TEST_F(ClientConnectionTest, RequestThatRunsOutOfMemoryIsAnsweredAndEndsItsConne
   EXPECT_TRUE(Eventually([&] { return bus_.RegistrationCount() == 0; }));
   ASSERT_EQ(housekeeping_.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(housekeeping_.get(), Bus::StopReason::kIdle);
+}
+
+// A connection that cannot be made (no descriptor left for it, say) is
+// closed and counted out: the server goes on accepting, and the bus idles
+// once the others are gone.
+TEST_F(ClientConnectionTest, ConnectionThatCannotBeMadeLeavesTheServerAccepting) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Built with them, the undefined-behaviour checks open descriptors of
+  // their own to look at memory, and fail without.
+  GTEST_SKIP() << "the sanitizers need descriptors that this test leaves none of";
+#endif
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  // New descriptors take the lowest free numbers, below the limit: room for
+  // the client's socket and the accepted one, none for the connection's
+  // wake-up event.
+  rlimit tight = limit;
+  int free = 0;
+  for (int fd = 0; free < 2; ++fd) {
+    std::error_code error;
+    if (std::filesystem::is_symlink("/proc/self/fd/" + std::to_string(fd), error)) continue;
+    ++free;
+    tight.rlim_cur = static_cast<rlim_t>(fd) + 1;
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  bool refused = false;
+  try {
+    RawClient starved(path_);
+  } catch (qkfoundation::base::IQKException &) {
+    refused = true;
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_TRUE(refused) << "the connection was made after all";
+
+  {
+    RawClient next(path_);
+    IQKType *items[] = {Str("test.none"), IQKMutableMap::Map(0)};
+    next.Send(IQKList::List(2, items));
+    EXPECT_EQ(next.Reply().first, 1);  // an unknown call
+  }
+  StartHousekeeping();
+  ASSERT_EQ(housekeeping_.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "a connection is still counted";
+  EXPECT_EQ(housekeeping_.get(), Bus::StopReason::kIdle);
+}
+
+// The preamble and the handshake must be whole within the opening's time
+// as a whole: a client that trickles them, each byte well within it, gives
+// up its place all the same.
+TEST_F(ClientConnectionTest, OpeningTrickledByteByByteEndsItsConnection) {
+  RawClient client(path_, false);  // the preambles only
+  // With no connection left the bus idles: that tells the connection ended.
+  StartHousekeeping();
+  const auto idled = [&] {
+    return housekeeping_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  };
+  // {"x": "y"}
+  const std::vector<uint8_t> handshake = {0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 1,
+                                          'x', 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 'y', 0, 0, 0};
+  bool ended = false;
+  for (std::size_t i = 0; i + 1 < handshake.size() && !ended; ++i) {
+    try {
+      client.SendBytes({handshake[i]});
+    } catch (qkfoundation::base::IQKException &) {
+      // The broker has just closed it.
+    }
+    ended = Eventually(idled, std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(ended) << "all but the last byte of the handshake went out one at a time";
 }
 
 }  // namespace

@@ -56,10 +56,23 @@ class NCServerStream::ValueClock : public IQKChannel {
   void SetTimeout(double seconds) {
     seconds_ = seconds;
     started_ = false;
+    opening_ = false;
+    applied_ = -1;  // its owner may have set another since
+  }
+  // The time runs from now, for every read until SetTimeout, whatever value
+  // they read: a peer that trickles its opening holds the stream that long
+  // at most.
+  void StartNow(double seconds) {
+    SetTimeout(seconds);
+    if (!Timed()) return;
+    Start();
+    opening_ = true;
   }
   bool Timed() const { return seconds_ > 0; }
   // A new value: none of it has arrived yet.
-  void Restart() { started_ = false; }
+  void Restart() {
+    if (!opening_) started_ = false;
+  }
   // The value has begun: its time runs.
   void Start() {
     if (!Timed() || started_) return;
@@ -111,6 +124,7 @@ class NCServerStream::ValueClock : public IQKChannel {
   base::QKRef<IQKChannel> inner_;
   double seconds_ = 0;
   bool started_ = false;
+  bool opening_ = false;  // StartNow's time runs
   Clock::time_point deadline_;
   // The receive bound last set on the descriptor; -1: not known.
   double applied_ = -1;
@@ -211,6 +225,11 @@ void NCServerStream::SetEntryLimit(std::size_t entries, std::size_t keyBytes) {
 void NCServerStream::SetValueTimeout(double seconds) {
   if (!clock_) base::QKIllegalState::Throw("NCServerStream: no socket to time values on");
   clock_->SetTimeout(seconds);
+}
+
+void NCServerStream::SetOpeningTimeout(double seconds) {
+  if (!clock_) base::QKIllegalState::Throw("NCServerStream: no socket to time values on");
+  clock_->StartNow(seconds);
 }
 
 bool NCServerStream::IsClosing(IQKType *value) {

@@ -67,6 +67,10 @@ class NCServerStream {
   // first byte has no bound. 0, the default, sets none. Only a stream made
   // over one channel can bound it: the other form throws QKIllegalState.
   void SetValueTimeout(double seconds);
+  // Seconds from now within which every read up to the next SetValueTimeout
+  // must be done, the wait for the first byte included: for the preamble and
+  // the handshake. Like SetValueTimeout otherwise.
+  void SetOpeningTimeout(double seconds);
   // Whether `value` is the closing null value.
   static bool IsClosing(IQKType *value);
   // Splits a request [string, map] into its call name and parameters
