@@ -9,6 +9,7 @@
 #include "BrokerTestSupport.h"
 #include "RawClient.h"
 #include "data/IQKNull.h"
+#include "system/QKSysError.h"
 
 namespace brokertest {
 namespace {
@@ -22,6 +23,15 @@ IQKMap *Map(std::initializer_list<std::pair<const char *, IQKType *>> entries) {
   IQKMutableMap *map = IQKMutableMap::Map(8);
   for (const auto &entry : entries) map->Set(Str(entry.first), entry.second);
   return map;
+}
+
+// A long poll of the host `session` on the test channel.
+IQKType *PollOf(const char *session, const char *appId) {
+  return Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
+                                           {"sessionid", Str(session)},
+                                           {"appid", Str(appId)},
+                                           {"appversion", Str("1.0")},
+                                           {"libversion", IQKNumber::Int(1)}}));
 }
 
 IQKMap *GoodEvent() {
@@ -92,7 +102,15 @@ class BadInputTest : public BrokerTest {
     } catch (qkfoundation::base::IQKException &) {
       // The broker closed the connection at its limit.
     }
-    EXPECT_EQ(big.Read(), nullptr);
+    // The broker closes with the rest of the request unread, so the client
+    // may see a reset instead of the end of the stream.
+    bool ended = false;
+    try {
+      ended = big.Read() == nullptr;
+    } catch (qkfoundation::system::QKSysError &) {
+      ended = true;
+    }
+    EXPECT_TRUE(ended);
     EXPECT_NE(ReadFile(LogPath()).find("Value larger than 67108864 bytes"), std::string::npos)
         << Log();
     TestHost &host = Host("com.example.Editor");
@@ -412,13 +430,7 @@ TEST_F(BadInputTest, EventsKeptForASenderThatHasNotPolledAreBounded) {
 TEST_F(BadInputTest, ClientThatStopsReadingHoldsUpOnlyItself) {
   StartBroker({"--grace", "60"});  // it comes back after the send time-out
   const char *gaveUp = "Pipe operation timed out";
-  const auto poll = [] {
-    return Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
-                                             {"sessionid", Str("stalled")},
-                                             {"appid", Str("com.example.Stalled")},
-                                             {"appversion", Str("1.0")},
-                                             {"libversion", IQKNumber::Int(1)}}));
-  };
+  const auto poll = [] { return PollOf("stalled", "com.example.Stalled"); };
   RawClient stalled(path_);
   stalled.Send(poll());
   const std::pair<int, IQKMap *> arrival = stalled.Reply();
@@ -471,13 +483,7 @@ TEST_F(BadInputTest, ClientThatStopsReadingHoldsUpOnlyItself) {
 TEST_F(BadInputTest, ClientThatStopsReadingADispatchedReplyHoldsUpOnlyItself) {
   StartBroker();
   const char *gaveUp = "Pipe operation timed out";
-  const auto poll = [] {
-    return Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
-                                             {"sessionid", Str("slow")},
-                                             {"appid", Str("com.example.Slow")},
-                                             {"appversion", Str("1.0")},
-                                             {"libversion", IQKNumber::Int(1)}}));
-  };
+  const auto poll = [] { return PollOf("slow", "com.example.Slow"); };
   RawClient slow(path_);
   slow.Send(poll());
   const std::pair<int, IQKMap *> arrival = slow.Reply();
@@ -519,13 +525,7 @@ TEST_F(BadInputTest, ClientThatStopsReadingADispatchedReplyHoldsUpOnlyItself) {
 // request on that connection is a request, not a client going away.
 TEST_F(BadInputTest, NextRequestAfterADispatchedReplyIsServedOnTheSameConnection) {
   StartBroker();
-  const auto poll = [] {
-    return Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
-                                             {"sessionid", Str("quick")},
-                                             {"appid", Str("com.example.Quick")},
-                                             {"appversion", Str("1.0")},
-                                             {"libversion", IQKNumber::Int(1)}}));
-  };
+  const auto poll = [] { return PollOf("quick", "com.example.Quick"); };
   RawClient quick(path_);
   quick.Send(poll());
   const std::pair<int, IQKMap *> arrival = quick.Reply();
@@ -559,13 +559,7 @@ TEST_F(BadInputTest, NextRequestAfterADispatchedReplyIsServedOnTheSameConnection
 // poll's.
 TEST_F(BadInputTest, PollAnsweredByADispatchGetsNoSecondReplyAfterTheNextOneIs) {
   StartBroker();
-  const auto poll = [] {
-    return Request("mivo.waitforevent", Map({{"xwi.serviceId", Str("kestro.test.channel")},
-                                             {"sessionid", Str("two-lines")},
-                                             {"appid", Str("com.example.TwoLines")},
-                                             {"appversion", Str("1.0")},
-                                             {"libversion", IQKNumber::Int(1)}}));
-  };
+  const auto poll = [] { return PollOf("two-lines", "com.example.TwoLines"); };
   RawClient first(path_);
   RawClient second(path_);
   first.Send(poll());
