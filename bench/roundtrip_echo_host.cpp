@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Eventually.h"
-#include "PrivateBrokerSettings.h"
+#include "HostArguments.h"
 #include "TextOf.h"
 
 namespace {
@@ -39,20 +39,9 @@ class Echo : public IKestroMessageListener {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string brokerId;
-  std::string installRoot;
-  std::string appId;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--broker-id") brokerId = argv[i + 1];
-    if (option == "--install-root") installRoot = argv[i + 1];
-    if (option == "--app-id") appId = argv[i + 1];
-  }
-  if (brokerId.empty() || installRoot.empty() || appId.empty()) {
-    std::fprintf(stderr, "usage: %s --broker-id ID --install-root DIR --app-id ID\n", argv[0]);
-    return 2;
-  }
-  qkfoundation::testsupport::UsePrivateBroker(brokerId, installRoot);
+  qkfoundation::testsupport::HostArguments arguments;
+  if (!qkfoundation::testsupport::JoinPrivateBrokerFromArguments(argc, argv, arguments)) return 2;
+  const std::string &appId = arguments.appId;
   IKestroMessageDispatcher *dispatcher = nullptr;
   if (IKestroMessageDispatcher::SetConfig(appId.c_str(), "1.0") != 0 ||
       IKestroMessageDispatcher::GetInstance(&dispatcher) != 0) {

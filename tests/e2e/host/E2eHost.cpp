@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "Eventually.h"
+#include "HostArguments.h"
 #include "PayloadPattern.h"
-#include "PrivateBrokerSettings.h"
 #include "TextOf.h"
 
 namespace {
@@ -285,20 +285,9 @@ class Host : public IKestroMessageListener {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string brokerId;
-  std::string installRoot;
-  std::string appId;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--broker-id") brokerId = argv[i + 1];
-    if (option == "--install-root") installRoot = argv[i + 1];
-    if (option == "--app-id") appId = argv[i + 1];
-  }
-  if (brokerId.empty() || installRoot.empty() || appId.empty()) {
-    std::fprintf(stderr, "usage: %s --broker-id ID --install-root DIR --app-id ID\n", argv[0]);
-    return 2;
-  }
-  qkfoundation::testsupport::UsePrivateBroker(brokerId, installRoot);
+  qkfoundation::testsupport::HostArguments arguments;
+  if (!qkfoundation::testsupport::JoinPrivateBrokerFromArguments(argc, argv, arguments)) return 2;
+  const std::string &appId = arguments.appId;
 
   Host host;
   if (!host.Join(appId)) return 1;
