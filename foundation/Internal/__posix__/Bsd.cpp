@@ -167,21 +167,27 @@ int Bsd::Send(int fd, const void *buffer, int length, int flags) {
   return static_cast<int>(sent);
 }
 
-int Bsd::RecvWait(int fd) {
+namespace {
+
+// How long a blocking recv on `fd` would wait for input, as poll's time-out
+// (-1 for no bound, SO_RCVTIMEO rounded up to whole milliseconds); false when
+// recv would not wait (a non-blocking descriptor) or either is unknown.
+bool RecvWait(int fd, int *milliseconds) {
   const int status = ::fcntl(fd, F_GETFL);
-  if (status == -1 || (status & O_NONBLOCK)) return kRecvDoesNotWait;
+  if (status == -1 || (status & O_NONBLOCK)) return false;
   timeval limit = {};
   socklen_t size = sizeof limit;
-  if (::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, &size) == -1) return kRecvDoesNotWait;
-  if (limit.tv_sec == 0 && limit.tv_usec == 0) return -1;
+  if (::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, &size) == -1) return false;
+  if (limit.tv_sec == 0 && limit.tv_usec == 0) {
+    *milliseconds = -1;
+    return true;
+  }
   const double seconds = posix::TimeVal(limit).Seconds();
-  return util::QKSaturateToInt32(std::ceil(seconds * 1000.0));
+  *milliseconds = util::QKSaturateToInt32(std::ceil(seconds * 1000.0));
+  return true;
 }
 
-int Bsd::Recv(int fd, void *buffer, int length, int flags) {
-  int wait = kRecvWaitUnknown;
-  return Recv(fd, buffer, length, flags, &wait);
-}
+}  // namespace
 
 // A thread blocked in recv on a Unix stream socket is woken each time the
 // peer reads what this end sent (room to write is announced to every waiter
@@ -190,17 +196,17 @@ int Bsd::Recv(int fd, void *buffer, int length, int flags) {
 // waiting in poll for input sleeps through those. So a read that finds
 // nothing waits in poll for as long as recv would have, then reads; when
 // that wait cannot be had it is the plain blocking recv.
-int Bsd::Recv(int fd, void *buffer, int length, int flags, int *wait) {
+int Bsd::Recv(int fd, void *buffer, int length, int flags) {
   const std::size_t count = static_cast<std::size_t>(length);
   ssize_t received = ::recv(fd, buffer, count, flags | MSG_DONTWAIT);
   if (received == -1 && (errno == EAGAIN || errno == EWOULDBLOCK) && !(flags & MSG_DONTWAIT)) {
-    if (*wait == kRecvWaitUnknown) *wait = RecvWait(fd);
+    int milliseconds = -1;
     int then = flags;
-    if (*wait != kRecvDoesNotWait) {
+    if (RecvWait(fd, &milliseconds)) {
       pollfd entry = {fd, POLLIN, 0};
       // Timed out: recv reports it as its own time-out would (EAGAIN),
       // unless input came just then.
-      if (::poll(&entry, 1, *wait) == 0) then |= MSG_DONTWAIT;
+      if (::poll(&entry, 1, milliseconds) == 0) then |= MSG_DONTWAIT;
     }
     received = ::recv(fd, buffer, count, then);
   }

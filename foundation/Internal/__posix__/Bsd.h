@@ -45,18 +45,8 @@ class Bsd {
   static constexpr double kRetryPause = 0.005;
   // The count sent; never raises SIGPIPE.
   static int Send(int fd, const void *buffer, int length, int flags);
-  // The count received, 0 when the peer has closed. With nothing to read
-  // yet, it waits in poll for as long as recv would (see Bsd.cpp).
+  // The count received, 0 when the peer has closed.
   static int Recv(int fd, void *buffer, int length, int flags);
-  // The same with that wait as RecvWait gives it, which the caller keeps
-  // for the descriptor: kRecvWaitUnknown is looked up and stored there.
-  static int Recv(int fd, void *buffer, int length, int flags, int *wait);
-  // How long a blocking recv on `fd` waits for input, as poll's time-out: -1
-  // for no bound, else SO_RCVTIMEO in milliseconds rounded up;
-  // kRecvDoesNotWait for a non-blocking descriptor (or one not to be asked).
-  static int RecvWait(int fd);
-  static constexpr int kRecvWaitUnknown = -2;
-  static constexpr int kRecvDoesNotWait = -3;
   static void GetSockName(int fd, sockaddr *address, socklen_t *length);
   // False when the socket is not connected (ENOTCONN).
   static bool GetPeerName(int fd, sockaddr *address, socklen_t *length);

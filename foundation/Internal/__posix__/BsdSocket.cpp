@@ -62,7 +62,6 @@ void BsdSocket::Reset(int fd) noexcept {
   int old = fd_;
   fd_ = fd;
   timeout_ = -1;
-  ForgetRecvWait();
   if (old < 0) return;
   if (users_ == 0) {
     ::close(old);
@@ -83,23 +82,8 @@ void BsdSocket::Close() noexcept {
 
 std::size_t BsdSocket::Recv(void *buffer, std::size_t count) {
   Use use(*this);
-  int wait = Bsd::kRecvWaitUnknown;
-  unsigned long settings = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (use.Fd() == fd_) wait = recvWait_;
-    settings = settings_;
-  }
-  const int known = wait;
-  const std::size_t received = Restarting([&] {
-    return static_cast<std::size_t>(Bsd::Recv(use.Fd(), buffer, Clamp(count), 0, &wait));
-  });
-  if (wait != known) {
-    // Kept unless the descriptor or its time-out changed meanwhile.
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (use.Fd() == fd_ && settings == settings_) recvWait_ = wait;
-  }
-  return received;
+  return Restarting(
+      [&] { return static_cast<std::size_t>(Bsd::Recv(use.Fd(), buffer, Clamp(count), 0)); });
 }
 
 std::size_t BsdSocket::Send(const void *buffer, std::size_t count) {
@@ -132,7 +116,6 @@ void BsdSocket::SetTimeout(double seconds) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (use.Fd() >= 0 && use.Fd() == fd_ && timeout_ == seconds) return;
   timeout_ = -1;
-  ForgetRecvWait();
   Bsd::SetSockOpt(use.Fd(), SOL_SOCKET, SO_SNDTIMEO, seconds);
   Bsd::SetSockOpt(use.Fd(), SOL_SOCKET, SO_RCVTIMEO, seconds);
   if (use.Fd() == fd_) timeout_ = seconds;

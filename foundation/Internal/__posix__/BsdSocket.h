@@ -6,8 +6,6 @@
 #include <mutex>
 #include <vector>
 
-#include "__posix__/Bsd.h"
-
 namespace qkfoundation {
 namespace system {
 class QKSysError;
@@ -87,15 +85,6 @@ class BsdSocket {
   // Both time-outs as SetTimeout last set them on fd_; below 0 when not
   // known (a new descriptor, or a SetTimeout that failed half-way).
   double timeout_ = -1;
-  // How long a Recv on fd_ waits for input (Bsd::RecvWait), looked up by the
-  // first Recv that waits and kept until the descriptor or its time-out
-  // changes; settings_ counts those changes.
-  int recvWait_ = Bsd::kRecvWaitUnknown;
-  unsigned long settings_ = 0;
-  void ForgetRecvWait() {
-    recvWait_ = Bsd::kRecvWaitUnknown;
-    ++settings_;
-  }
 };
 
 }  // namespace net

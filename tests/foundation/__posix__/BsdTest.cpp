@@ -283,59 +283,6 @@ TEST_F(BsdTest, RecvWithNothingToReadWaitsAsTheDescriptorSays) {
   }
 }
 
-// A Recv through the socket that runs on a thread of its own: the count,
-// -1 for EAGAIN, -3 for another failure; -4 when it still waits after ten
-// seconds (then `peer` is shut down to end it).
-int RecvOnItsOwn(BsdSocket &socket, int peer) {
-  std::atomic<bool> done{false};
-  std::future<int> result = std::async(std::launch::async, [&] {
-    char buffer[8];
-    int n = -3;
-    try {
-      n = static_cast<int>(socket.Recv(buffer, sizeof buffer));
-    } catch (QKSysError &e) {
-      n = BsdSocket::IsTimeOut(e) ? -1 : -3;
-    }
-    done = true;
-    return n;
-  });
-  if (qkfoundation::testsupport::Eventually([&] { return done.load(); },
-                                            std::chrono::seconds(10))) {
-    return result.get();
-  }
-  ::shutdown(peer, SHUT_RDWR);
-  result.get();
-  return -4;
-}
-
-// The socket keeps how long its reads wait from one to the next; a new
-// time-out or a new descriptor must count at once.
-TEST_F(BsdTest, SocketReadsWaitAsItsLatestSettingsSay) {
-  int fds[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  BsdSocket socket(fds[0]);
-  std::thread later([&] {
-    // Most likely after the read began to wait (either way it reads 2).
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(::send(fds[1], "ab", 2, MSG_NOSIGNAL), 2);
-  });
-  EXPECT_EQ(RecvOnItsOwn(socket, fds[1]), 2);  // waited without a bound
-  later.join();
-  socket.SetTimeout(0.05);
-  EXPECT_EQ(RecvOnItsOwn(socket, fds[1]), -1);
-  socket.SetTimeout(0.0);
-  EXPECT_EQ(::send(fds[1], "c", 1, MSG_NOSIGNAL), 1);
-  EXPECT_EQ(RecvOnItsOwn(socket, fds[1]), 1);
-
-  int other[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
-  Bsd::SetNonBlocking(other[0], true);
-  socket.Reset(other[0]);  // closes fds[0]
-  EXPECT_EQ(RecvOnItsOwn(socket, other[1]), -1);
-  ::close(fds[1]);
-  ::close(other[1]);
-}
-
 long OwnVoluntarySwitches() {
   rusage usage = {};
   ::getrusage(RUSAGE_THREAD, &usage);
