@@ -151,7 +151,19 @@ TEST_F(ThreadExitTest, AListenerThatGivesTheLastReferenceBackAndEndsTheThreadFre
   EXPECT_TRUE(Broker().WaitForHeldPolls(1));
 }
 
+// ThreadSanitizer cannot follow a thread cancelled inside a wait that it
+// intercepts: inside a wait on a condition the process ends, inside poll
+// (where a read waits for its input too) the unlocks of the unwind go
+// unseen. The other builds run those tests.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kFollowsCancelsInWaits = false;
+#else
+constexpr bool kFollowsCancelsInWaits = true;
+#endif
+constexpr char kCancelInWaitSkipped[] = "a cancel inside a wait is beyond ThreadSanitizer";
+
 TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileAListenerSendsEndsAlone) {
+  if (!kFollowsCancelsInWaits) GTEST_SKIP() << kCancelInWaitSkipped;
   std::atomic<bool> recorded{false};
   pthread_t receiveThread{};
   std::atomic<bool> returned{false};
@@ -181,6 +193,7 @@ TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileAListenerSendsEndsAlone) {
 }
 
 TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileItPollsEndsAlone) {
+  if (!kFollowsCancelsInWaits) GTEST_SKIP() << kCancelInWaitSkipped;
   std::atomic<bool> recorded{false};
   pthread_t receiveThread{};
   LoggingListener listener;
@@ -202,16 +215,6 @@ TEST_F(ThreadExitTest, AReceiveThreadCancelledWhileItPollsEndsAlone) {
   EXPECT_EQ(DispatcherStatics::Get().dispatcher.load(), nullptr);
   Calls().Take();
 }
-
-// ThreadSanitizer cannot follow a thread cancelled inside a wait that it
-// intercepts: inside a wait on a condition the process ends, inside poll the
-// unlocks of the unwind go unseen. The other builds run those tests.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kFollowsCancelsInWaits = false;
-#else
-constexpr bool kFollowsCancelsInWaits = true;
-#endif
-constexpr char kCancelInWaitSkipped[] = "a cancel inside a wait is beyond ThreadSanitizer";
 
 // The task blocks in a wait on descriptors (poll).
 bool InPoll(pid_t task) {

@@ -167,8 +167,49 @@ int Bsd::Send(int fd, const void *buffer, int length, int flags) {
   return static_cast<int>(sent);
 }
 
+namespace {
+
+// How long a blocking recv on `fd` would wait for input, as poll's time-out
+// (-1 for no bound, SO_RCVTIMEO rounded up to whole milliseconds); false when
+// recv would not wait (a non-blocking descriptor) or either is unknown.
+bool RecvWait(int fd, int *milliseconds) {
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || (status & O_NONBLOCK)) return false;
+  timeval limit = {};
+  socklen_t size = sizeof limit;
+  if (::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, &size) == -1) return false;
+  if (limit.tv_sec == 0 && limit.tv_usec == 0) {
+    *milliseconds = -1;
+    return true;
+  }
+  const double seconds = posix::TimeVal(limit).Seconds();
+  *milliseconds = util::QKSaturateToInt32(std::ceil(seconds * 1000.0));
+  return true;
+}
+
+}  // namespace
+
+// A thread blocked in recv on a Unix stream socket is woken each time the
+// peer reads what this end sent (room to write is announced to every waiter
+// on the socket), only to find nothing and sleep again: on a request and
+// reply that is one more wake-up and context switch per request. A thread
+// waiting in poll for input sleeps through those. So a read that finds
+// nothing waits in poll for as long as recv would have, then reads; when
+// that wait cannot be had it is the plain blocking recv.
 int Bsd::Recv(int fd, void *buffer, int length, int flags) {
-  ssize_t received = ::recv(fd, buffer, static_cast<std::size_t>(length), flags);
+  const std::size_t count = static_cast<std::size_t>(length);
+  ssize_t received = ::recv(fd, buffer, count, flags | MSG_DONTWAIT);
+  if (received == -1 && (errno == EAGAIN || errno == EWOULDBLOCK) && !(flags & MSG_DONTWAIT)) {
+    int milliseconds = -1;
+    int then = flags;
+    if (RecvWait(fd, &milliseconds)) {
+      pollfd entry = {fd, POLLIN, 0};
+      // Timed out: recv reports it as its own time-out would (EAGAIN),
+      // unless input came just then.
+      if (::poll(&entry, 1, milliseconds) == 0) then |= MSG_DONTWAIT;
+    }
+    received = ::recv(fd, buffer, count, then);
+  }
   if (received == -1) PosixError::Throw(PosixError::Data{fd}, "recv");
   return static_cast<int>(received);
 }

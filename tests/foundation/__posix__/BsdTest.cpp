@@ -4,14 +4,23 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 
+#include "Eventually.h"
 #include "NetTestSupport.h"
 #include "__posix__/Bsd.h"
 #include "__posix__/BsdSocket.h"
@@ -215,6 +224,106 @@ TEST_F(BsdTest, SocketTimeOutReachesEveryDescriptorItHolds) {
     EXPECT_EQ(e.Code(), EBADF);
   }
   ::close(first[1]);
+}
+
+// What a Recv on a socket with nothing to read does, by how the descriptor
+// was set up: a blocking one waits for its receive time-out, if any, and a
+// non-blocking one fails at once, both with EAGAIN; input that comes while
+// it waits is read, and the peer's close reads as 0. Each Recv runs on a
+// thread of its own, so a Recv that waits too long fails the case instead of
+// hanging the test (shutting the socket down then ends it).
+TEST_F(BsdTest, RecvWithNothingToReadWaitsAsTheDescriptorSays) {
+  enum class Then { kNothing, kSend, kClose };
+  struct Case {
+    const char *name;
+    bool nonBlocking;
+    double timeout;  // SO_RCVTIMEO, 0 for none
+    Then then;       // what the peer does once the Recv waits
+    int expected;    // bytes read, or -1 for EAGAIN
+  };
+  const Case cases[] = {
+      {"time-out, nothing comes", false, 0.05, Then::kNothing, -1},
+      {"non-blocking, nothing there", true, 0.0, Then::kNothing, -1},
+      {"non-blocking, time-out set", true, 5.0, Then::kNothing, -1},
+      {"no time-out, input comes", false, 0.0, Then::kSend, 2},
+      {"time-out, input comes", false, 30.0, Then::kSend, 2},
+      {"no time-out, the peer closes", false, 0.0, Then::kClose, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    if (c.timeout > 0) Bsd::SetSockOpt(fds[0], SOL_SOCKET, SO_RCVTIMEO, c.timeout);
+    if (c.nonBlocking) Bsd::SetNonBlocking(fds[0], true);
+    std::atomic<bool> done{false};
+    std::future<int> result = std::async(std::launch::async, [&] {
+      char buffer[8];
+      int n = -2;
+      try {
+        n = Bsd::Recv(fds[0], buffer, sizeof buffer, 0);
+      } catch (QKSysError &e) {
+        n = e.Code() == EAGAIN || e.Code() == EWOULDBLOCK ? -1 : -3;
+      }
+      done = true;
+      return n;
+    });
+    if (c.then == Then::kSend) {
+      EXPECT_EQ(Bsd::Send(fds[1], "ab", 2, 0), 2);
+    } else if (c.then == Then::kClose) {
+      ::close(fds[1]);
+      fds[1] = -1;
+    }
+    const bool ended = qkfoundation::testsupport::Eventually([&] { return done.load(); },
+                                                              std::chrono::seconds(10));
+    EXPECT_TRUE(ended) << "the Recv still waits";
+    if (!ended) ::shutdown(fds[0], SHUT_RDWR);
+    EXPECT_EQ(result.get(), c.expected);
+    ::close(fds[0]);
+    if (fds[1] >= 0) ::close(fds[1]);
+  }
+}
+
+long OwnVoluntarySwitches() {
+  rusage usage = {};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
+// The scheduling state of thread `tid` of this process ('S' while it sleeps).
+char ThreadState(long tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// A host sends its request and waits in Recv for the reply; when the other
+// end reads the request, the waiting thread must sleep on: it wakes once, for
+// the reply. (A thread blocked in recv itself is woken by that read too, and
+// sleeps again.)
+TEST_F(BsdTest, RecvWaitingForAReplySleepsWhileThePeerReadsTheRequest) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  std::atomic<long> tid{0};
+  std::future<long> switches = std::async(std::launch::async, [&] {
+    EXPECT_EQ(Bsd::Send(fds[0], "q", 1, 0), 1);
+    char reply[1];
+    const long before = OwnVoluntarySwitches();
+    tid = ::syscall(SYS_gettid);
+    EXPECT_EQ(Bsd::Recv(fds[0], reply, 1, 0), 1);
+    return OwnVoluntarySwitches() - before;
+  });
+  ASSERT_TRUE(qkfoundation::testsupport::Eventually(
+      [&] { return tid.load() != 0 && ThreadState(tid.load()) == 'S'; }));
+  char request[1];
+  EXPECT_EQ(::recv(fds[1], request, 1, 0), 1);
+  // A thread woken by that read sleeps again, and counts that.
+  std::this_thread::yield();
+  EXPECT_EQ(::send(fds[1], "r", 1, MSG_NOSIGNAL), 1);
+  EXPECT_EQ(switches.get(), 1);
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 TEST_F(BsdTest, PeerNameOfAnUnconnectedSocketIsFalse) {
