@@ -88,6 +88,27 @@ std::size_t Occurrences(const std::string &text, const std::string &what) {
 
 class BadInputTest : public BrokerTest {
  protected:
+  // While the client of `stuckId` reads nothing, `sender` dispatches `big`
+  // to it and then a note to `other`, which comes at once: nobody waits for
+  // that client, and no send to it has timed out yet.
+  void ExpectOthersServedWhileStuck(const std::string &stuckId, TestHost &sender,
+                                    TestHost &other, const std::string &big) {
+    ASSERT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData(big, {stuckId})).status,
+              0);
+    ASSERT_EQ(sender
+                  .Dispatch("kestro.SuiteMessage.test.Note",
+                            SuiteData("meanwhile", {other.EndPointId()}))
+                  .status,
+              0);
+    const PollReply served = other.Poll();
+    ASSERT_EQ(served.events.size(), 1u) << Log();
+    EXPECT_EQ(PayloadOf(served.events[0]), "meanwhile");
+    EXPECT_EQ(ReadFile(LogPath()).find(kGaveUp), std::string::npos)
+        << "the others waited for the client that does not read\n"
+        << Log();
+  }
+  static constexpr const char *kGaveUp = "Pipe operation timed out";
+
   // On a connection of its own (opened without the handshake unless
   // `handshake`), sends `header`, which ends with the length of a string of
   // 65 MiB, then the string: the broker ends that connection at its limit,
@@ -429,7 +450,6 @@ TEST_F(BadInputTest, EventsKeptForASenderThatHasNotPolledAreBounded) {
 // reply it could not take waits whole for the client's next poll.
 TEST_F(BadInputTest, ClientThatStopsReadingHoldsUpOnlyItself) {
   StartBroker({"--grace", "60"});  // it comes back after the send time-out
-  const char *gaveUp = "Pipe operation timed out";
   const auto poll = [] { return PollOf("stalled", "com.example.Stalled"); };
   RawClient stalled(path_);
   stalled.Send(poll());
@@ -447,20 +467,9 @@ TEST_F(BadInputTest, ClientThatStopsReadingHoldsUpOnlyItself) {
   stalled.Send(poll());                          // and reads nothing more
 
   const std::string big(4 << 20, 'x');  // far more than the socket buffers hold
-  ASSERT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData(big, {stalledId})).status,
-            0);
-  ASSERT_EQ(
-      sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("meanwhile", {other.EndPointId()}))
-          .status,
-      0);
-  const PollReply served = other.Poll();
-  ASSERT_EQ(served.events.size(), 1u) << Log();
-  EXPECT_EQ(PayloadOf(served.events[0]), "meanwhile");
-  EXPECT_EQ(ReadFile(LogPath()).find(gaveUp), std::string::npos)
-      << "the others waited for the stalled client\n"
-      << Log();
+  ASSERT_NO_FATAL_FAILURE(ExpectOthersServedWhileStuck(stalledId, sender, other, big));
 
-  ASSERT_TRUE(Eventually([&] { return ReadFile(LogPath()).find(gaveUp) != std::string::npos; },
+  ASSERT_TRUE(Eventually([&] { return ReadFile(LogPath()).find(kGaveUp) != std::string::npos; },
                          std::chrono::seconds(60)))
       << Log();
   stalled.Close();
@@ -482,7 +491,6 @@ TEST_F(BadInputTest, ClientThatStopsReadingHoldsUpOnlyItself) {
 // client reads again, and the connection then serves on.
 TEST_F(BadInputTest, ClientThatStopsReadingADispatchedReplyHoldsUpOnlyItself) {
   StartBroker();
-  const char *gaveUp = "Pipe operation timed out";
   const auto poll = [] { return PollOf("slow", "com.example.Slow"); };
   RawClient slow(path_);
   slow.Send(poll());
@@ -499,17 +507,7 @@ TEST_F(BadInputTest, ClientThatStopsReadingADispatchedReplyHoldsUpOnlyItself) {
 
   // More than the socket buffers hold, less than a reply made in memory.
   const std::string big(300 << 10, 'y');
-  ASSERT_EQ(sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData(big, {slowId})).status, 0);
-  ASSERT_EQ(
-      sender.Dispatch("kestro.SuiteMessage.test.Note", SuiteData("meanwhile", {other.EndPointId()}))
-          .status,
-      0);
-  const PollReply served = other.Poll();
-  ASSERT_EQ(served.events.size(), 1u) << Log();
-  EXPECT_EQ(PayloadOf(served.events[0]), "meanwhile");
-  EXPECT_EQ(ReadFile(LogPath()).find(gaveUp), std::string::npos)
-      << "the others waited for the slow client\n"
-      << Log();
+  ASSERT_NO_FATAL_FAILURE(ExpectOthersServedWhileStuck(slowId, sender, other, big));
 
   const std::pair<int, IQKMap *> late = slow.Reply();
   ASSERT_EQ(late.first, 0) << Log();
