@@ -27,6 +27,13 @@ using qkfoundation::testsupport::ForkedChild;
 class ServerSocketTest : public IoTest {
  protected:
   std::string PathOf(const std::string &name) { return dir_ / name; }
+  // The time-out `option` (SO_SNDTIMEO or SO_RCVTIMEO) of `fd`, in seconds.
+  static void ReadTimeout(int fd, int option, double &seconds) {
+    timeval value = {};
+    socklen_t length = sizeof value;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, option, &value, &length), 0);
+    seconds = value.tv_sec + value.tv_usec / 1e6;
+  }
 };
 
 TEST_F(ServerSocketTest, PathIsMissingASocketOrSomethingElse) {
@@ -79,14 +86,12 @@ TEST_F(ServerSocketTest, SendTimeoutBoundsSendsAndLeavesReceivesUnbounded) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   qkfoundation::posix::QKSetSendTimeout(pair[0], 0.25);
-  timeval send = {};
-  timeval receive = {};
-  socklen_t length = sizeof send;
-  ASSERT_EQ(::getsockopt(pair[0], SOL_SOCKET, SO_SNDTIMEO, &send, &length), 0);
-  length = sizeof receive;
-  ASSERT_EQ(::getsockopt(pair[0], SOL_SOCKET, SO_RCVTIMEO, &receive, &length), 0);
-  EXPECT_NEAR(send.tv_sec + send.tv_usec / 1e6, 0.25, kTickSlack);
-  EXPECT_EQ(receive.tv_sec + receive.tv_usec, 0);
+  double send = 0;
+  double receive = 0;
+  ASSERT_NO_FATAL_FAILURE(ReadTimeout(pair[0], SO_SNDTIMEO, send));
+  ASSERT_NO_FATAL_FAILURE(ReadTimeout(pair[0], SO_RCVTIMEO, receive));
+  EXPECT_NEAR(send, 0.25, kTickSlack);
+  EXPECT_EQ(receive, 0);
   // A peer that reads nothing: the sends stop once the buffers are full.
   const std::vector<char> block(1 << 16, 'x');
   ssize_t sent = 0;
@@ -101,22 +106,19 @@ TEST_F(ServerSocketTest, ReceiveTimeoutBoundsReceivesAndLeavesTheSendBound) {
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   qkfoundation::posix::QKSetSendTimeout(pair[0], 0.5);
   qkfoundation::posix::QKSetReceiveTimeout(pair[0], 0.25);
-  timeval send = {};
-  timeval receive = {};
-  socklen_t length = sizeof send;
-  ASSERT_EQ(::getsockopt(pair[0], SOL_SOCKET, SO_SNDTIMEO, &send, &length), 0);
-  length = sizeof receive;
-  ASSERT_EQ(::getsockopt(pair[0], SOL_SOCKET, SO_RCVTIMEO, &receive, &length), 0);
-  EXPECT_NEAR(send.tv_sec + send.tv_usec / 1e6, 0.5, kTickSlack);
-  EXPECT_NEAR(receive.tv_sec + receive.tv_usec / 1e6, 0.25, kTickSlack);
+  double send = 0;
+  double receive = 0;
+  ASSERT_NO_FATAL_FAILURE(ReadTimeout(pair[0], SO_SNDTIMEO, send));
+  ASSERT_NO_FATAL_FAILURE(ReadTimeout(pair[0], SO_RCVTIMEO, receive));
+  EXPECT_NEAR(send, 0.5, kTickSlack);
+  EXPECT_NEAR(receive, 0.25, kTickSlack);
   // A peer that sends nothing: the receive gives up.
   char byte = 0;
   EXPECT_EQ(::recv(pair[0], &byte, 1, 0), -1);
   EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
   qkfoundation::posix::QKSetReceiveTimeout(pair[0], 0);
-  length = sizeof receive;
-  ASSERT_EQ(::getsockopt(pair[0], SOL_SOCKET, SO_RCVTIMEO, &receive, &length), 0);
-  EXPECT_EQ(receive.tv_sec + receive.tv_usec, 0);
+  ASSERT_NO_FATAL_FAILURE(ReadTimeout(pair[0], SO_RCVTIMEO, receive));
+  EXPECT_EQ(receive, 0);
   ::close(pair[0]);
   ::close(pair[1]);
 }
