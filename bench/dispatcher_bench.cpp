@@ -26,12 +26,12 @@
 #include "Eventually.h"
 #include "HostProcess.h"
 #include "PayloadPattern.h"
-#include "PrivateBrokerSettings.h"
 #include "PrivateBus.h"
 #include "RatioReporter.h"
 #include "RawRelay.h"
 #include "RelayFloor.h"
 #include "TextOf.h"
+#include "ThisProcessOnBus.h"
 #include "base/IQKAutoReleasePool.h"
 #include "duskwell/BrokerSettings.h"
 #include "kestro/Kestro.h"
@@ -40,6 +40,7 @@ namespace {
 
 using namespace ostrel::kestro::api5;
 using qkfoundation::testsupport::Eventually;
+using qkfoundation::testsupport::ListsEndPoint;
 using qkfoundation::testsupport::HostProcess;
 using qkfoundation::testsupport::PayloadPattern;
 using qkfoundation::testsupport::PrivateBus;
@@ -66,13 +67,7 @@ constexpr std::chrono::seconds kJoinLimit{60};
 class BenchBus {
  public:
   BenchBus() : m_bus(KESTRO_E2E_HOST, KESTRO_BROKER_EXECUTABLE) {
-    for (const std::string &entry : m_bus.Environment()) {
-      const std::size_t equals = entry.find('=');
-      ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
-    // The broker logs a line per routed message; that is not measured.
-    ::setenv("KESTRO_BROKER_LOG", "/dev/null", 1);
-    qkfoundation::testsupport::UsePrivateBroker(m_bus.BrokerId(), m_bus.InstallRoot());
+    qkfoundation::testsupport::JoinFromThisProcess(m_bus);
 
     if (IKestroMessageDispatcher::SetConfig(kSenderApp, "1.0") != 0 ||
         IKestroMessageDispatcher::GetInstance(&m_dispatcher) != 0) {
@@ -85,7 +80,7 @@ class BenchBus {
     std::string rest;
     if (!m_receiver->ExpectRest("ready ", rest)) Fail("the receiver cannot join");
     m_receiverId = rest.substr(0, rest.find(' '));
-    if (!Eventually([this] { return Knows(m_receiverId); }, kJoinLimit))
+    if (!Eventually([this] { return ListsEndPoint(*m_dispatcher, m_receiverId); }, kJoinLimit))
       Fail("the sender never saw the receiver");
 
     SuiteMessage message("kestro.SuiteMessage.e2e.Payload");
@@ -117,18 +112,6 @@ class BenchBus {
   }
 
  private:
-  bool Knows(const std::string &id) {
-    EndPoint *endPoints = nullptr;
-    uint64_t count = 0;
-    bool known = false;
-    if (m_dispatcher->GetEndPoints(&endPoints, &count) != 0) return false;
-    for (uint64_t i = 0; i < count; ++i) {
-      known |= TextOf(endPoints[i], &EndPoint::GetIdSize, &EndPoint::GetId) == id;
-    }
-    m_dispatcher->FreeEndPoints(endPoints);
-    return known;
-  }
-
   PrivateBus m_bus;
   IKestroMessageDispatcher *m_dispatcher = nullptr;
   std::unique_ptr<HostProcess> m_receiver;

@@ -33,12 +33,12 @@
 #include "Eventually.h"
 #include "HostProcess.h"
 #include "PayloadPattern.h"
-#include "PrivateBrokerSettings.h"
 #include "PrivateBus.h"
 #include "RatioReporter.h"
 #include "RawRelay.h"
 #include "RelayFloor.h"
 #include "TextOf.h"
+#include "ThisProcessOnBus.h"
 #include "base/IQKAutoReleasePool.h"
 #include "duskwell/BrokerSettings.h"
 #include "kestro/Kestro.h"
@@ -47,6 +47,7 @@ namespace {
 
 using namespace ostrel::kestro::api5;
 using qkfoundation::testsupport::Eventually;
+using qkfoundation::testsupport::ListsEndPoint;
 using qkfoundation::testsupport::HostProcess;
 using qkfoundation::testsupport::PayloadPattern;
 using qkfoundation::testsupport::PrivateBus;
@@ -64,22 +65,12 @@ const std::size_t kSizes[] = {100, 1024, 16384};
   std::exit(1);
 }
 
-std::string Id(const EndPoint &endPoint) {
-  return TextOf(endPoint, &EndPoint::GetIdSize, &EndPoint::GetId);
-}
-
 // The run's bus: this process joined as host A, the echoing host B joined
 // and known to A; A's listener counts the messages that come back.
 class RoundTripBus : public IKestroMessageListener {
  public:
   explicit RoundTripBus(const std::string &broker) : m_bus(KESTRO_ECHO_HOST, broker) {
-    for (const std::string &entry : m_bus.Environment()) {
-      const std::size_t equals = entry.find('=');
-      ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
-    // Whatever the broker logs is not measured.
-    ::setenv("KESTRO_BROKER_LOG", "/dev/null", 1);
-    qkfoundation::testsupport::UsePrivateBroker(m_bus.BrokerId(), m_bus.InstallRoot());
+    qkfoundation::testsupport::JoinFromThisProcess(m_bus);
     if (IKestroMessageDispatcher::SetConfig(kSenderApp, "1.0") != 0 ||
         IKestroMessageDispatcher::GetInstance(&m_dispatcher) != 0) {
       Fail("host A cannot join");
@@ -90,7 +81,9 @@ class RoundTripBus : public IKestroMessageListener {
     }
     m_echo = m_bus.StartHost(kEchoApp);
     if (!m_echo->ExpectRest("ready ", m_echoId)) Fail("host B cannot join");
-    if (!Eventually([this] { return Knows(m_echoId); }, kJoinLimit)) Fail("A never saw B");
+    if (!Eventually([this] { return ListsEndPoint(*m_dispatcher, m_echoId); }, kJoinLimit)) {
+      Fail("A never saw B");
+    }
     for (std::size_t size : kSizes) {
       SuiteMessage message(kType);
       message.SetSource(m_dispatcher->GetSelfEndPoint());
@@ -138,16 +131,6 @@ class RoundTripBus : public IKestroMessageListener {
   }
 
  private:
-  bool Knows(const std::string &id) {
-    EndPoint *endPoints = nullptr;
-    uint64_t count = 0;
-    bool known = false;
-    if (m_dispatcher->GetEndPoints(&endPoints, &count) != 0) return false;
-    for (uint64_t i = 0; i < count; ++i) known |= Id(endPoints[i]) == id;
-    m_dispatcher->FreeEndPoints(endPoints);
-    return known;
-  }
-
   PrivateBus m_bus;
   IKestroMessageDispatcher *m_dispatcher = nullptr;
   std::unique_ptr<HostProcess> m_echo;
