@@ -75,29 +75,21 @@ KestroMessageDispatcher::~KestroMessageDispatcher() {
   delete[] m_endPoints;
 }
 
-QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::AddListener(IKestroMessageListener *listener,
-                                                                  ListenerSet &set) {
+void KestroMessageDispatcher::AddListener(IKestroMessageListener *listener, ListenerSet &set) {
   if (!listener) return;
-  try {
+  // A failure is reported to nobody: registration returns nothing.
+  DropFailures([&] {
     QKMutexLock lock(m_listenerMutex);
     set.insert(listener);
-  } catch (abi::__forced_unwind &) {
-    throw;
-  } catch (...) {
-    // Reported to nobody: registration returns nothing.
-  }
+  });
 }
 
-QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::RemoveListener(
-    IKestroMessageListener *listener, ListenerSet &set) {
+void KestroMessageDispatcher::RemoveListener(IKestroMessageListener *listener, ListenerSet &set) {
   if (!listener) return;
-  try {
+  DropFailures([&] {
     QKMutexLock lock(m_listenerMutex);
     set.erase(listener);
-  } catch (abi::__forced_unwind &) {
-    throw;
-  } catch (...) {
-  }
+  });
 }
 
 void KestroMessageDispatcher::AddMessageListener(IKestroMessageListener *listener) {
@@ -116,24 +108,16 @@ void KestroMessageDispatcher::RemoveErrorListener(IKestroMessageListener *listen
   RemoveListener(listener, m_errorListeners);
 }
 
-QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::AddRefreshEndPointsCallback(
-    api5::RefreshEndPointsCallback callback, void *context) {
-  try {
-    AddCallback(m_listenerMutex, m_refreshEndPointsCallbacks, callback, context);
-  } catch (abi::__forced_unwind &) {
-    throw;
-  } catch (...) {
-  }
+void KestroMessageDispatcher::AddRefreshEndPointsCallback(api5::RefreshEndPointsCallback callback,
+                                                          void *context) {
+  DropFailures(
+      [&] { AddCallback(m_listenerMutex, m_refreshEndPointsCallbacks, callback, context); });
 }
 
-QK_PASSES_FORCED_UNWIND void KestroMessageDispatcher::RemoveRefreshEndPointsCallback(
+void KestroMessageDispatcher::RemoveRefreshEndPointsCallback(
     api5::RefreshEndPointsCallback callback, void *context) {
-  try {
-    RemoveCallback(m_listenerMutex, m_refreshEndPointsCallbacks, callback, context);
-  } catch (abi::__forced_unwind &) {
-    throw;
-  } catch (...) {
-  }
+  DropFailures(
+      [&] { RemoveCallback(m_listenerMutex, m_refreshEndPointsCallbacks, callback, context); });
 }
 
 void KestroMessageDispatcher::AddGetSpecifiersCallback(api5::GetSpecifiersCallback callback,

@@ -11,7 +11,6 @@
 #include "data/IQKBool.h"
 #include "data/IQKData.h"
 #include "data/IQKDate.h"
-#include "data/IQKEncoding.h"
 #include "data/IQKMutableList.h"
 #include "data/IQKMutableMap.h"
 #include "data/IQKNull.h"
@@ -122,14 +121,9 @@ void CheckPayloadLength(uint64_t length) {
 
 }  // namespace
 
-Serializer::Serializer(IQKChannel *in, IQKChannel *out)
-    : in_(in), out_(out), encoding_(data::IQKEncoding::UTF8()) {
-  IQKType::Retain(encoding_);
-}
+Serializer::Serializer(IQKChannel *in, IQKChannel *out) : in_(in), out_(out) {}
 
-Serializer::~Serializer() {
-  IQKType::Release(encoding_);
-}
+Serializer::~Serializer() = default;
 
 IQKSerializer *IQKSerializer::XW4Serializer(IQKChannel *in, IQKChannel *out) {
   QKAssert::CheckNotNull(in);

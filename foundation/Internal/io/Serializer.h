@@ -12,7 +12,6 @@
 namespace qkfoundation {
 namespace data {
 class IQKData;
-class IQKEncoding;
 class IQKString;
 }  // namespace data
 
@@ -78,7 +77,6 @@ class Serializer : public IQKSerializer {
 
   base::QKRef<IQKChannel> in_;
   base::QKRef<IQKChannel> out_;
-  data::IQKEncoding *encoding_;
   ValueKinds kinds_;
   QKReadLimits limits_;
   // Of the value being read: its bytes and entries so far, and where the
