@@ -389,6 +389,8 @@ void Bus::Enqueue(Registration &registration, const BusEvent &event) {
   registration.queue.push_back(event);
   registration.queuedBytes += event.bytes;
   queuedBytes_ += event.bytes;
+  // Before the wake: a poll answered from this thread takes the queue now.
+  if (event.kind == BusEvent::Kind::kEndPointList) registration.listQueued = true;
   Wake(registration);
 }
 
@@ -399,7 +401,6 @@ void Bus::OweList(Registration &registration) {
   // nobody takes would grow with the square of the registrations).
   if (!registration.listQueued) {
     Enqueue(registration, BusEvent::OwedEndPointList(false));
-    registration.listQueued = true;
     return;
   }
   if (registration.listPutBack) {

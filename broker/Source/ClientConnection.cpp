@@ -79,10 +79,7 @@ QK_PASSES_FORCED_UNWIND void ClientConnection::Run() {
 
 void ClientConnection::End(const char *how) noexcept {
   try {
-    // Not while a dispatching thread writes to the descriptor.
-    std::lock_guard<std::mutex> guard(deliveryLock_);
-    closed_ = true;
-    pipe_->Close();
+    ClosePipe();
   } catch (...) {
   }
   try {
@@ -152,13 +149,15 @@ QK_PASSES_FORCED_UNWIND void ClientConnection::Serve() {
 }
 
 void ClientConnection::Close() {
-  {
-    // Not while a dispatching thread writes to the descriptor.
-    std::lock_guard<std::mutex> guard(deliveryLock_);
-    closed_ = true;
-    pipe_->Close();
-  }
+  ClosePipe();
   wait_.Wake();
+}
+
+void ClientConnection::ClosePipe() {
+  // Not while a dispatching thread writes to the descriptor.
+  std::lock_guard<std::mutex> guard(deliveryLock_);
+  closed_ = true;
+  pipe_->Close();
 }
 
 CallSession::WaitOutcome ClientConnection::WaitForEvents(double seconds) {

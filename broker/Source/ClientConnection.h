@@ -87,6 +87,9 @@ class ClientConnection : public qkfoundation::thread::IQKRunnable, public CallSe
   void End(const char *how) noexcept;
   // Answers the request that failed with an error reply, if it can.
   static void ReplyFailure(qkfoundation::ncomm::NCServerStream &stream, const char *why) noexcept;
+  // Closes the descriptor once no dispatching thread writes to it, and
+  // keeps any from writing after.
+  void ClosePipe();
   // Waits until no other thread writes to the connection.
   void WaitForDeliver(std::unique_lock<std::mutex> &lock);
 
